@@ -1,0 +1,336 @@
+#include "core/box.hpp"
+
+#include <pybind11/stl.h>
+
+#include "core/char.hpp"
+
+namespace tessarik {
+
+namespace {
+
+Num num_attr(py::handle obj, const char* name) { return Num::from_python(obj.attr(name)); }
+
+py::object edges_tuple(const Box& b) {
+    return py::make_tuple(b.x.to_python(), b.y.to_python(), b.r.to_python(), b.b.to_python());
+}
+
+bool py_eq(py::handle a, py::handle b) {
+    const int rc = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
+    if (rc < 0) throw py::error_already_set();
+    return rc == 1;
+}
+
+bool py_lt(py::handle a, py::handle b) {
+    const int rc = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
+    if (rc < 0) throw py::error_already_set();
+    return rc == 1;
+}
+
+// `a <= b <= c ...` evaluated left to right, stopping at the first false link.
+bool chain_le(std::initializer_list<Num> values) {
+    const Num* prev = nullptr;
+    for (const Num& v : values) {
+        if (prev && !(*prev <= v)) return false;
+        prev = &v;
+    }
+    return true;
+}
+
+std::unique_ptr<Box> new_box(py::handle chars, Num x, Num y, Num r, Num b) {
+    return std::make_unique<Box>(chars, Rect{x.to_real(), y.to_real(), r.to_real(), b.to_real()});
+}
+
+}  // namespace
+
+Rect Rect::of(py::handle obj) {
+    if (py::isinstance<Box>(obj)) return py::cast<const Box&>(obj).rect_edges();
+    return {num_attr(obj, "x"), num_attr(obj, "y"), num_attr(obj, "r"), num_attr(obj, "b")};
+}
+
+py::object Box::own_chars(py::handle chars) {
+    if (!chars.is_none() && PyList_Check(chars.ptr()) && PyList_GET_SIZE(chars.ptr()) > 0)
+        return py::reinterpret_borrow<py::object>(chars);
+    return py::list();
+}
+
+Box::Box(py::handle chars_in, const py::tuple& coords) {
+    require_list(chars_in, "chars");
+    if (coords.size() > 3) {
+        x = Num::as_float(coords[0]);
+        y = Num::as_float(coords[1]);
+        r = Num::as_float(coords[2]);
+        b = Num::as_float(coords[3]);
+    } else if (!chars_in.is_none() && PyList_GET_SIZE(chars_in.ptr()) > 0) {
+        bool first = true;
+        for (py::handle ch : chars_in) {
+            const Rect e = Rect::of(ch);
+            x = first ? e.x : min(x, e.x);
+            y = first ? e.y : min(y, e.y);
+            r = first ? e.r : max(r, e.r);
+            b = first ? e.b : max(b, e.b);
+            first = false;
+        }
+        x = x.floor();
+        y = y.floor();
+        r = r.ceil();
+        b = b.ceil();
+    }
+    chars = own_chars(chars_in);
+}
+
+Box::Box(py::handle chars_in, const Rect& rect)
+    : x(rect.x), y(rect.y), r(rect.r), b(rect.b), chars(own_chars(chars_in)) {}
+
+py::object char_str(py::handle ch) {
+    if (py::isinstance<Char>(ch)) return py::cast<const Char&>(ch).str;
+    return ch.attr("str");
+}
+
+py::object Box::text() {
+    py::list parts;
+    for (py::handle ch : chars) parts.append(char_str(ch));
+    auto joined = py::reinterpret_steal<py::object>(PyUnicode_Join(py::str("").ptr(), parts.ptr()));
+    if (!joined) throw py::error_already_set();
+    return joined;
+}
+
+void Box::include_point(Num px, Num py_) {
+    if (px < x) x = px;
+    if (py_ < y) y = py_;
+    if (px > r) r = px;
+    if (py_ > b) b = py_;
+}
+
+bool Box::is_intersect(const Rect& o) const {
+    return min(r, o.r) > max(x, o.x) && min(b, o.b) > max(y, o.y);
+}
+
+int Box::visit_refs(visitproc visit, void* arg) const {
+    Py_VISIT(chars.ptr());
+    return 0;
+}
+
+void Box::clear_refs() { chars = py::none(); }
+
+py::dict base_record(py::handle self) {
+    const Rect e = Rect::of(self);
+    py::dict rec;
+    rec["x"] = e.x.floor().to_python();
+    rec["y"] = e.y.floor().to_python();
+    rec["r"] = e.r.ceil().to_python();
+    rec["b"] = e.b.ceil().to_python();
+    rec["str"] = self.attr("text");
+    rec["type"] = self.attr("type");
+    return rec;
+}
+
+namespace {
+
+bool contains(const Box& box, py::handle o) {
+    if (py::hasattr(o, "__float__")) {
+        for (const Num& edge : {box.x, box.y, box.r, box.b})
+            if (py_eq(o, edge.to_python())) return true;
+        return false;
+    }
+    if (py::isinstance<Box>(o)) {
+        const Rect e = Rect::of(o);
+        return chain_le({box.x, e.x, e.r, box.r}) && chain_le({box.y, e.y, e.b, box.b});
+    }
+    const Py_ssize_t n = PyObject_Length(o.ptr());
+    if (n < 0) throw py::error_already_set();
+    auto item = [&](Py_ssize_t i) { return Num::from_python(o[py::int_(i)]); };
+    if (n == 4)
+        return chain_le({box.x, item(0), item(2), box.r}) &&
+               chain_le({box.y, item(1), item(-1), box.b});
+    return chain_le({box.x, item(0), box.r}) && chain_le({box.y, item(1), box.b});
+}
+
+}  // namespace
+
+bool rect_equals(const Box& self, py::handle o) {
+    if (py::isinstance<Box>(o)) {
+        const Rect e = Rect::of(o);
+        return self.x == e.x && self.y == e.y && self.r == e.r && self.b == e.b;
+    }
+    return py_eq(self.x.to_python(), o.attr("x")) && py_eq(self.y.to_python(), o.attr("y")) &&
+           py_eq(self.r.to_python(), o.attr("r")) && py_eq(self.b.to_python(), o.attr("b"));
+}
+
+namespace {
+
+bool less(const Box& self, py::handle o) {
+    if (py::isinstance<Box>(o)) {
+        const Box& other = py::cast<const Box&>(o);
+        return self.y < other.y || (self.y == other.y && self.x < other.x);
+    }
+    py::object oy = o.attr("y");
+    if (py_lt(self.y.to_python(), oy)) return true;
+    return py_eq(self.y.to_python(), oy) && py_lt(self.x.to_python(), o.attr("x"));
+}
+
+py::object load(py::handle cls, py::handle j) {
+    py::object jx = j.attr("x"), jy = j.attr("y");
+    py::list chars;
+    for (py::handle ch : j.attr("str")) {
+        py::tuple coords = py::make_tuple(jx, jy, jx + py::int_(10), jy + py::int_(10));
+        chars.append(py::cast(std::make_unique<Char>(ch, coords)));
+    }
+    py::object box = cls(chars, jx, jy, j.attr("r"), j.attr("b"));
+    for (const char* span : {"row_span", "col_span"}) {
+        py::object v = j.attr(span);
+        box.attr(span) = v.is_none() ? py::int_(1) : v;
+    }
+    return box;
+}
+
+py::object load_span(py::handle cls, py::handle span) {
+    require_mapping(span, "span");
+    py::object color = span[py::str("color")];
+    py::list chars;
+    py::object font;
+    bool have_font = false;
+    for (py::handle entry : span[py::str("chars")]) {
+        if (!have_font) {
+            font = span[py::str("font")];
+            have_font = true;
+        }
+        py::tuple bbox(entry[py::str("bbox")]);
+        auto ch = std::make_unique<Char>(entry[py::str("c")], bbox);
+        ch->font = font;
+        ch->color = color.cast<std::int64_t>();
+        chars.append(py::cast(std::move(ch)));
+    }
+    py::tuple bbox(span[py::str("bbox")]);
+    py::object box = cls(chars, *bbox);
+    box.attr("color") = color;
+    return box;
+}
+
+}  // namespace
+
+void init_box(py::module_& m) {
+    py::class_<Box, Serializable> cls(m, "Box", py::dynamic_attr(), gc_type_setup());
+    cls.def(py::init([](py::handle chars, const py::args& coords) {
+                return std::make_unique<Box>(chars, coords);
+            }),
+            py::arg("chars"));
+
+    // Fields.
+    auto edge = [&](const char* name, Num Box::*field) {
+        cls.def_property(
+            name, [field](const Box& self) { return (self.*field).to_python(); },
+            [field](Box& self, py::handle v) { self.*field = Num::from_python(v); });
+    };
+    edge("x", &Box::x);
+    edge("y", &Box::y);
+    edge("r", &Box::r);
+    edge("b", &Box::b);
+    cls.def_readwrite("color", &Box::color);
+    cls.def_readwrite("chars", &Box::chars);
+    cls.def_readwrite("row_span", &Box::row_span);
+    cls.def_readwrite("col_span", &Box::col_span);
+
+    // Measures.
+    cls.def_property(
+        "width", [](const Box& self) { return self.width().to_python(); },
+        [](Box& self, double w) { self.r = self.x + Num::real(w); });
+    cls.def_property(
+        "height", [](const Box& self) { return self.height().to_python(); },
+        [](Box& self, double h) { self.b = self.y + Num::real(h); });
+    cls.def_property_readonly("center", [](const Box& self) {
+        return py::make_tuple(((self.x + self.r) / Num::integer(2)).value(),
+                              ((self.y + self.b) / Num::integer(2)).value());
+    });
+    cls.def_property_readonly("text", [](Box& self) { return self.text(); });
+    cls.def_property_readonly("is_line", &Box::is_line);
+    cls.def_property_readonly("rect", [](const Box& self) {
+        return py::make_tuple(self.x.floor().to_python(), self.y.floor().to_python(),
+                              self.r.ceil().to_python(), self.b.ceil().to_python());
+    });
+
+    // Geometry. The operators reach include_box, intersect and include_point by name, so a
+    // subclass that redefines one of them changes the operators resting on it.
+    cls.def(
+        "include_point", [](Box& self, double px, double py_) {
+            self.include_point(Num::real(px), Num::real(py_));
+        },
+        py::arg("x"), py::arg("y"));
+    cls.def(
+        "include_box", [](py::object self, py::handle box) {
+            self.attr("include_point")(box.attr("x"), box.attr("y"));
+            self.attr("include_point")(box.attr("r"), box.attr("b"));
+            return self;
+        },
+        py::arg("box"));
+    cls.def(
+        "intersect", [](py::object self, py::handle o) {
+            if (!self.attr("is_intersect")(o).cast<bool>())
+                return std::make_unique<Box>(py::none(), py::tuple());
+            const Box& a = self.cast<const Box&>();
+            const Rect e = Rect::of(o);
+            return new_box(py::none(), max(a.x, e.x), max(a.y, e.y), min(a.r, e.r),
+                           min(a.b, e.b));
+        },
+        py::arg("b"));
+    cls.def(
+        "is_intersect", [](const Box& self, py::handle o) { return self.is_intersect(Rect::of(o)); },
+        py::arg("b"));
+
+    // Record.
+    cls.def("json", [](py::handle self) { return base_record(self); });
+    def_classmethod(cls, "load", &load, py::arg("j"));
+
+    // Python protocols.
+    cls.def(
+        "__getitem__",
+        [](const Box& self, py::handle i) -> py::object { return edges_tuple(self)[i]; },
+        py::arg("i"));
+    cls.def("__lt__", &less, py::arg("other"));
+    cls.def("__pos__", [](py::object self) { return self; });
+    cls.def("__neg__", [](const Box& a) { return new_box(a.chars, -a.x, -a.y, -a.r, -a.b); });
+    cls.def("__bool__", [](const Box& self) { return !self.is_line(); });
+    cls.attr("__nonzero__") = cls.attr("__dict__")["__bool__"];
+    cls.def("__eq__", &rect_equals, py::arg("rect"));
+    cls.def("__abs__", [](const Box& self) {
+        return ((self.r - self.x) * (self.b - self.y)).to_python();
+    });
+    cls.def(
+        "__add__", [](const Box& a, py::handle o) {
+            py::object chars = a.chars + o.attr("chars");
+            const Rect e = Rect::of(o);
+            return new_box(chars, min(a.x, e.x), min(a.y, e.y), max(a.r, e.r), max(a.b, e.b));
+        },
+        py::arg("b"));
+    cls.def(
+        "__sub__", [](const Box& a, py::handle o) {
+            const Num ox = num_attr(o, "x"), oy = num_attr(o, "y");
+            return new_box(a.chars, a.x - ox, a.y - oy, a.r - ox, a.b - oy);
+        },
+        py::arg("b"));
+    cls.def(
+        "__mul__", [](const Box& a, py::handle factor) {
+            const Num k = Num::from_python(factor);
+            return new_box(a.chars, a.x * k, a.y * k, a.r * k, a.b * k);
+        },
+        py::arg("m"));
+    cls.def(
+        "__truediv__", [](const Box& a, py::handle factor) {
+            const Num k = Num::from_python(factor);
+            return new_box(a.chars, a.x / k, a.y / k, a.r / k, a.b / k);
+        },
+        py::arg("m"));
+    cls.attr("__div__") = cls.attr("__dict__")["__truediv__"];
+    cls.def(
+        "__contains__", [](const Box& self, py::handle o) { return contains(self, o); },
+        py::arg("x"));
+    cls.def(
+        "__or__", [](py::object self, py::handle o) { return self.attr("include_box")(o); },
+        py::arg("b"));
+    cls.def(
+        "__and__", [](py::object self, py::handle o) { return self.attr("intersect")(o); },
+        py::arg("b"));
+    cls.def("__hash__", [](const Box& self) { return py::hash(edges_tuple(self)); });
+    def_classmethod(cls, "load_span", &load_span, py::arg("span"));
+}
+
+}  // namespace tessarik

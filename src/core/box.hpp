@@ -1,0 +1,76 @@
+// Box: the axis-aligned rectangle every layout object is (characters, text lines, elements,
+// tables, pages), with the characters it covers, a colour and its spans as a table cell.
+//
+// Edges are Nums, so integer and float edges stay apart as callers see them. `chars` is the
+// very Python list the box was built from (shared, never copied) when it is not empty.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "core/num.hpp"
+#include "core/serializable.hpp"
+
+namespace tessarik {
+
+// The four edges of a box, or of any object with numeric x, y, r, b.
+struct Rect {
+    Num x, y, r, b;
+
+    // Reads x, y, r, b of a Box directly and of any other object by attribute.
+    static Rect of(py::handle obj);
+};
+
+class Box : public Serializable {
+public:
+    Num x, y, r, b;
+    std::int64_t color = 0;
+    py::object chars;
+    std::int64_t row_span = 1;
+    std::int64_t col_span = 1;
+
+    // Box(chars, *args): with four or more coordinates the first four, each as float;
+    // otherwise the bounding box of a non-empty chars list rounded outwards to integers;
+    // otherwise all integer 0. An empty chars list is not kept.
+    Box(py::handle chars, const py::tuple& coords);
+    // A box over `chars` (shared when non-empty) with the given edges as they are.
+    Box(py::handle chars, const Rect& rect);
+
+    Rect rect_edges() const { return {x, y, r, b}; }
+    Num width() const { return (r - x).abs(); }
+    Num height() const { return (b - y).abs(); }
+    // A table narrower than 8, or any box lower than 8, counts as a line.
+    bool is_line() const { return (is_table() && width() < Num::integer(8)) || height() < Num::integer(8); }
+
+    // Only Table (and classes derived from it) answer true.
+    virtual bool is_table() const { return false; }
+    // The characters' str joined; elements refill their chars first.
+    virtual py::object text();
+
+    void include_point(Num px, Num py);
+    bool is_intersect(const Rect& o) const;
+
+    int visit_refs(visitproc visit, void* arg) const override;
+    void clear_refs() override;
+
+protected:
+    // The `chars` rule of the constructor: a non-empty list itself, else a new empty list.
+    static py::object own_chars(py::handle chars);
+};
+
+// Reads `str` of one character: the C++ field of a Char, the attribute of anything else.
+py::object char_str(py::handle ch);
+
+// Box equality: the four edges equal as numbers, compared x, y, r, b and stopping at the
+// first difference; `o` may be any object with those attributes.
+bool rect_equals(const Box& self, py::handle o);
+
+// The base keys of every record: x and y rounded down, r and b up, str (the object's text)
+// and type.
+py::dict base_record(py::handle self);
+
+void init_box(py::module_& m);
+
+}  // namespace tessarik

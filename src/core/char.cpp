@@ -1,0 +1,58 @@
+#include "core/char.hpp"
+
+namespace tessarik {
+
+Char::Char(py::handle value, const py::tuple& coords) : Box(py::none(), coords) {
+    require_text(value, "value");
+    str = py::reinterpret_borrow<py::object>(value);
+}
+
+Char::Char(py::object value, const Rect& rect, py::object font_, std::int64_t color_)
+    : Box(py::none(), rect), font(std::move(font_)), str(std::move(value)) {
+    color = color_;
+}
+
+int Char::visit_refs(visitproc visit, void* arg) const {
+    if (int rc = Box::visit_refs(visit, arg)) return rc;
+    Py_VISIT(font.ptr());
+    Py_VISIT(str.ptr());
+    return 0;
+}
+
+void Char::clear_refs() {
+    Box::clear_refs();
+    font = py::none();
+    str = py::none();
+}
+
+namespace {
+
+// The rectangle first, through the box equality; `other.str` is read only when it matches.
+py::object equals(const Char& self, py::handle other) {
+    if (!rect_equals(self, other)) return py::bool_(false);
+    auto result = py::reinterpret_steal<py::object>(
+        PyObject_RichCompare(self.str.ptr(), other.attr("str").ptr(), Py_EQ));
+    if (!result) throw py::error_already_set();
+    return result;
+}
+
+}  // namespace
+
+void init_char(py::module_& m) {
+    py::class_<Char, Box> cls(m, "Char", py::dynamic_attr(), gc_type_setup());
+    cls.def(py::init([](py::handle value, const py::args& coords) {
+                return std::make_unique<Char>(value, coords);
+            }),
+            py::arg("value") = "");
+    cls.def_property_readonly("text", [](Char& self) { return self.text(); });
+    cls.def("__str__", [](py::handle self) {
+        return py::module_::import("json").attr("dumps")(self.attr("json")(),
+                                                         py::arg("ensure_ascii") = false);
+    });
+    cls.def("__eq__", &equals, py::arg("other"));
+    cls.def_readwrite("font", &Char::font);
+    cls.def_readwrite("str", &Char::str);
+    cls.attr("__slots__") = py::make_tuple("x", "y", "r", "b", "font", "color", "str");
+}
+
+}  // namespace tessarik

@@ -1,0 +1,72 @@
+// The one bridge from a numpy array to a kernel's RasterView.
+//
+// visit_raster(array, Access::write, [&](auto view) { ... }) checks the array (a 2-D numpy array
+// of a supported dtype, writable when asked, aligned) and calls the functor with a
+// RasterView<T> over the array's own memory, T matching the dtype. Nothing is copied, so
+// writes through the view land in the caller's array, views of views included.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/raster.hpp"
+
+namespace tessarik {
+
+namespace py = pybind11;
+
+enum class Access { read, write };
+
+namespace detail {
+
+template <class T, class F>
+decltype(auto) call_with_view(const py::array& a, F&& f) {
+    const auto itemsize = static_cast<py::ssize_t>(sizeof(T));
+    if (a.strides(0) % itemsize != 0 || a.strides(1) % itemsize != 0)
+        throw py::value_error("raster strides are not a multiple of its item size");
+    T* data = static_cast<T*>(const_cast<void*>(a.data()));
+    return f(RasterView<T>(data, a.shape(0), a.shape(1), a.strides(0) / itemsize,
+                           a.strides(1) / itemsize));
+}
+
+}  // namespace detail
+
+template <class F>
+decltype(auto) visit_raster(py::handle obj, Access access, F&& f) {
+    if (!py::isinstance<py::array>(obj))
+        throw py::type_error(std::string("expected a numpy array, got ") +
+                             Py_TYPE(obj.ptr())->tp_name);
+    auto a = py::reinterpret_borrow<py::array>(obj);
+    if (a.ndim() != 2)
+        throw py::value_error("expected a 2-D array, got " + std::to_string(a.ndim()) + "-D");
+    if (access == Access::write && !a.writeable())
+        throw py::value_error("the array is read-only");
+    if (!(a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_))
+        throw py::value_error("the array is not aligned");
+
+    const char kind = a.dtype().kind();
+    const auto size = a.itemsize();
+    if (kind == 'b') return detail::call_with_view<bool>(a, f);
+    if (kind == 'i') {
+        if (size == 1) return detail::call_with_view<std::int8_t>(a, f);
+        if (size == 2) return detail::call_with_view<std::int16_t>(a, f);
+        if (size == 4) return detail::call_with_view<std::int32_t>(a, f);
+        if (size == 8) return detail::call_with_view<std::int64_t>(a, f);
+    }
+    if (kind == 'u') {
+        if (size == 1) return detail::call_with_view<std::uint8_t>(a, f);
+        if (size == 2) return detail::call_with_view<std::uint16_t>(a, f);
+        if (size == 4) return detail::call_with_view<std::uint32_t>(a, f);
+        if (size == 8) return detail::call_with_view<std::uint64_t>(a, f);
+    }
+    if (kind == 'f') {
+        if (size == 4) return detail::call_with_view<float>(a, f);
+        if (size == 8) return detail::call_with_view<double>(a, f);
+    }
+    throw py::type_error("unsupported raster dtype " + py::str(a.dtype()).cast<std::string>());
+}
+
+}  // namespace tessarik

@@ -1,0 +1,110 @@
+#include "core/num.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "core/python_protocols.hpp"
+
+namespace tessarik {
+
+namespace {
+
+Num checked_int(long double v) {
+    if (v < static_cast<long double>(std::numeric_limits<std::int64_t>::min()) ||
+        v > static_cast<long double>(std::numeric_limits<std::int64_t>::max()))
+        raise(PyExc_OverflowError, "integer edge out of range");
+    return Num::integer(static_cast<std::int64_t>(v));
+}
+
+Num float_to_int(double v, double (*round)(double)) {
+    if (std::isnan(v)) throw py::value_error("cannot convert float NaN to integer");
+    if (std::isinf(v)) raise(PyExc_OverflowError, "cannot convert float infinity to integer");
+    return checked_int(round(v));
+}
+
+}  // namespace
+
+Num Num::from_python(py::handle obj) {
+    if (PyFloat_Check(obj.ptr())) return real(PyFloat_AS_DOUBLE(obj.ptr()));
+    if (PyLong_Check(obj.ptr()) || PyIndex_Check(obj.ptr())) {
+        int overflow = 0;
+        py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(obj.ptr()));
+        if (!index) throw py::error_already_set();
+        const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+        if (overflow) raise(PyExc_OverflowError, "integer edge out of range");
+        if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+        return integer(v);
+    }
+    if (py::hasattr(obj, "__float__")) return as_float(obj);
+    raise(PyExc_TypeError, std::string("a number is required, not ") + Py_TYPE(obj.ptr())->tp_name);
+}
+
+Num Num::as_float(py::handle obj) {
+    auto f = py::reinterpret_steal<py::object>(PyNumber_Float(obj.ptr()));
+    if (!f) throw py::error_already_set();
+    return real(PyFloat_AS_DOUBLE(f.ptr()));
+}
+
+py::object Num::to_python() const {
+    if (is_int_) return py::int_(static_cast<long long>(i_));
+    return py::float_(d_);
+}
+
+Num Num::floor() const { return is_int_ ? *this : float_to_int(d_, std::floor); }
+Num Num::ceil() const { return is_int_ ? *this : float_to_int(d_, std::ceil); }
+
+Num Num::abs() const {
+    if (!is_int_) return real(std::fabs(d_));
+    return i_ < 0 ? -*this : *this;
+}
+
+Num operator+(Num a, Num b) {
+    std::int64_t out;
+    if (a.is_int_ && b.is_int_) {
+        if (__builtin_add_overflow(a.i_, b.i_, &out)) return Num::real(a.value() + b.value());
+        return Num::integer(out);
+    }
+    return Num::real(a.value() + b.value());
+}
+
+Num operator-(Num a, Num b) {
+    std::int64_t out;
+    if (a.is_int_ && b.is_int_) {
+        if (__builtin_sub_overflow(a.i_, b.i_, &out)) return Num::real(a.value() - b.value());
+        return Num::integer(out);
+    }
+    return Num::real(a.value() - b.value());
+}
+
+Num operator*(Num a, Num b) {
+    std::int64_t out;
+    if (a.is_int_ && b.is_int_) {
+        if (__builtin_mul_overflow(a.i_, b.i_, &out)) return Num::real(a.value() * b.value());
+        return Num::integer(out);
+    }
+    return Num::real(a.value() * b.value());
+}
+
+Num operator/(Num a, Num b) {
+    if (b.value() == 0.0) {
+        raise(PyExc_ZeroDivisionError, b.is_int_ ? "division by zero" : "float division by zero");
+    }
+    return Num::real(a.value() / b.value());
+}
+
+Num operator-(Num a) {
+    if (a.is_int_) return Num::integer(0) - a;
+    return Num::real(-a.d_);
+}
+
+bool operator==(Num a, Num b) {
+    if (a.is_int_ && b.is_int_) return a.i_ == b.i_;
+    return a.value() == b.value();
+}
+
+bool operator<(Num a, Num b) {
+    if (a.is_int_ && b.is_int_) return a.i_ < b.i_;
+    return a.value() < b.value();
+}
+
+}  // namespace tessarik

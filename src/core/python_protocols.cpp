@@ -1,0 +1,58 @@
+#include "core/python_protocols.hpp"
+
+#include <pybind11/detail/class.h>
+
+#include <cctype>
+
+#include "core/serializable.hpp"
+
+namespace tessarik {
+
+void raise(PyObject* type, const std::string& message) {
+    PyErr_SetString(type, message.c_str());
+    throw py::error_already_set();
+}
+
+void require_exact(py::handle value, PyTypeObject* expected, const char* name) {
+    if (value.is_none() || Py_TYPE(value.ptr()) == expected) return;
+    PyErr_Format(PyExc_TypeError, "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
+                 name, expected->tp_name, Py_TYPE(value.ptr())->tp_name);
+    throw py::error_already_set();
+}
+
+std::string type_name_lower(py::handle obj) {
+    auto name = py::type::handle_of(obj).attr("__name__").cast<std::string>();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+namespace {
+
+GcObject* gc_object(PyObject* self) {
+    if (!py::detail::is_holder_constructed(self)) return nullptr;
+    return &py::cast<Serializable&>(py::handle(self));
+}
+
+extern "C" int gc_traverse(PyObject* self, visitproc visit, void* arg) {
+    if (int rc = py::detail::pybind11_traverse(self, visit, arg)) return rc;
+    if (const GcObject* obj = gc_object(self)) return obj->visit_refs(visit, arg);
+    return 0;
+}
+
+extern "C" int gc_clear(PyObject* self) {
+    if (GcObject* obj = gc_object(self)) obj->clear_refs();
+    return py::detail::pybind11_clear(self);
+}
+
+}  // namespace
+
+py::custom_type_setup gc_type_setup() {
+    return py::custom_type_setup([](PyHeapTypeObject* heap_type) {
+        auto* type = &heap_type->ht_type;
+        type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+        type->tp_traverse = gc_traverse;
+        type->tp_clear = gc_clear;
+    });
+}
+
+}  // namespace tessarik

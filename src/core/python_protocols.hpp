@@ -1,0 +1,63 @@
+// Python behaviour written once for every class of the module: argument checks with the
+// library's TypeError texts, class-level operations, and garbage-collection support for the
+// C++ objects that hold Python references.
+//
+// GIL policy: every bound member runs with the GIL held and never releases it; the objects
+// are not thread-safe beyond what the GIL gives. Copies of layout objects are deleted: a
+// Python object owns its C++ object, and new objects are handed to Python as unique_ptr.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <utility>
+
+namespace tessarik {
+
+namespace py = pybind11;
+
+// Raises the Python exception `type` with `message` (for the classes pybind11 has no C++
+// exception for, such as OverflowError and ZeroDivisionError).
+[[noreturn]] void raise(PyObject* type, const std::string& message);
+
+// Parameters declared as list, text or mapping take a value of exactly that standard type or
+// None; anything else, a subclass included, fails with TypeError "Argument '<name>' has
+// incorrect type (expected <type>, got <type>)".
+void require_exact(py::handle value, PyTypeObject* expected, const char* name);
+inline void require_list(py::handle v, const char* name) { require_exact(v, &PyList_Type, name); }
+inline void require_text(py::handle v, const char* name) {
+    require_exact(v, &PyUnicode_Type, name);
+}
+inline void require_mapping(py::handle v, const char* name) {
+    require_exact(v, &PyDict_Type, name);
+}
+
+// The most derived class's name in lower case: the "type" of an object's record.
+std::string type_name_lower(py::handle obj);
+
+// Defines a class-level operation `name` on `cls`: f receives the class it was called on
+// first, so loaders build instances of a caller's subclass too.
+template <class F, class... Extra>
+void def_classmethod(py::handle cls, const char* name, F&& f, const Extra&... extra) {
+    py::cpp_function fn(std::forward<F>(f), py::name(name), py::arg("cls"), extra...);
+    py::setattr(cls, name, py::reinterpret_steal<py::object>(PyClassMethod_New(fn.ptr())));
+}
+
+// Garbage-collection support for classes whose C++ objects hold Python references. Every
+// such class derives from GcObject and lists its references in visit_refs/clear_refs; the
+// type setup below makes the collector see them (and the instance __dict__), so cycles such
+// as element <-> page are freed.
+class GcObject {
+public:
+    GcObject() = default;
+    GcObject(const GcObject&) = delete;
+    GcObject& operator=(const GcObject&) = delete;
+    virtual ~GcObject() = default;
+
+    virtual int visit_refs(visitproc, void*) const { return 0; }
+    virtual void clear_refs() {}
+};
+
+py::custom_type_setup gc_type_setup();
+
+}  // namespace tessarik

@@ -1,0 +1,49 @@
+#include "core/serializable.hpp"
+
+namespace tessarik {
+
+void init_serializable(py::module_& m) {
+    py::class_<Serializable> cls(m, "Serializable", py::dynamic_attr(), gc_type_setup());
+    cls.def(py::init<>());
+    // Declared for every record class; these base versions give None.
+    cls.def("json", [](py::handle) { return py::none(); });
+    cls.def_property_readonly("text", [](py::handle) { return py::none(); });
+    cls.def_property_readonly("type", [](py::handle self) { return type_name_lower(self); });
+    def_classmethod(cls, "load", [](py::handle, py::handle) { return py::none(); }, py::arg("j"));
+    cls.def_static(
+        "md5", [](py::handle string) {
+            require_text(string, "string");
+            py::object data = string.attr("encode")("utf-8");
+            return py::module_::import("hashlib").attr("md5")(data).attr("hexdigest")();
+        },
+        py::arg("string"));
+    cls.def_static(
+        "load_json", [](py::handle json_file) {
+            require_text(json_file, "json_file");
+            py::object file = py::module_::import("io").attr("open")(json_file, "r",
+                                                                    py::arg("encoding") = "utf-8");
+            py::object closer = file.attr("__exit__");
+            file.attr("__enter__")();
+            try {
+                py::object value = py::module_::import("json").attr("load")(file);
+                closer(py::none(), py::none(), py::none());
+                return value;
+            } catch (...) {
+                closer(py::none(), py::none(), py::none());
+                throw;
+            }
+        },
+        py::arg("json_file"));
+    cls.def(
+        "cat_binary", [](py::handle, py::handle binary) {
+            py::module_ plt = py::module_::import("matplotlib.pyplot");
+            plt.attr("imshow")(binary);
+            plt.attr("show")();
+        },
+        py::arg("binary"));
+    cls.def("__str__", [](py::handle self) { return self.attr("text"); });
+    // A plain class attribute: the abstract markers above are declared, not enforced.
+    cls.attr("__metaclass__") = py::module_::import("abc").attr("ABCMeta");
+}
+
+}  // namespace tessarik

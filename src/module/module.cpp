@@ -1,0 +1,81 @@
+// tessarik.document: binds the outside libraries, tries once to create the OCR engine, then
+// creates the classes in the order their bases require.
+#include <pybind11/pybind11.h>
+
+#include "module/init.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+void bind(py::module_& m, const char* name, const char* module, const char* attr = nullptr) {
+    py::object value = py::module_::import(module);
+    if (attr) value = value.attr(attr);
+    m.attr(name) = value;
+}
+
+// The outside libraries, in a fixed order; a missing one fails the import before any OCR
+// attempt. PyMuPDF is imported by its current name and bound as `fitz`.
+void bind_libraries(py::module_& m) {
+    bind(m, "fitz", "pymupdf");
+    bind(m, "json", "json");
+    bind(m, "abc", "abc");
+    bind(m, "os", "os");
+    bind(m, "re", "re");
+    bind(m, "sys", "sys");
+    bind(m, "cv2", "cv2");
+    py::module_::import("PIL.Image");
+    bind(m, "PIL", "PIL");
+    bind(m, "math", "math");
+    bind(m, "base64", "base64");
+    bind(m, "codecs", "codecs");
+    bind(m, "hashlib", "hashlib");
+    bind(m, "np", "numpy");
+    bind(m, "pd", "pandas");
+    bind(m, "BytesIO", "io", "BytesIO");
+    bind(m, "morphology", "skimage.morphology");
+    bind(m, "plt", "matplotlib.pyplot");
+    bind(m, "qn", "docx.oxml.ns", "qn");
+    for (const char* name : {"RGBColor", "Inches", "Pt", "Cm"}) bind(m, name, "docx.shared", name);
+    bind(m, "DocxDocument", "docx", "Document");
+    bind(m, "WD_PARAGRAPH_ALIGNMENT", "docx.enum.text", "WD_PARAGRAPH_ALIGNMENT");
+    bind(m, "WD_TAB_ALIGNMENT", "docx.enum.text", "WD_TAB_ALIGNMENT");
+}
+
+// The optional OCR engine: created once; any ordinary error leaves ocr_engine None and says
+// so on standard output. Interrupts and exit requests still end the import.
+void set_up_ocr(py::module_& m) {
+    m.attr("ocr_engine") = py::none();
+    try {
+        py::object engine_class = py::module_::import("paddleocr").attr("PaddleOCR");
+        m.attr("PaddleOCR") = engine_class;
+        m.attr("ocr_engine") = engine_class(py::arg("use_angle_cls") = true, py::arg("lang") = "ch");
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_Exception)) throw;
+        py::print("please install paddleocr");
+    }
+}
+
+}  // namespace
+
+PYBIND11_MODULE(document, m) {
+    m.doc() = "Document-layout extraction: pages, text lines, paragraphs, titles, tables, pictures.";
+    bind_libraries(m);
+    set_up_ocr(m);
+
+    using namespace tessarik;
+    init_dict(m);
+    init_utils(m);
+    init_serializable(m);
+    init_box(m);
+    init_base_element(m);
+    init_char(m);
+    init_text_line(m);
+    init_table(m);
+    init_line(m);
+    init_element_kinds(m);
+    init_graph(m);
+    init_page(m);
+    init_document(m);
+    init_image_layout(m);
+}

@@ -1,0 +1,1 @@
+"""tessarik: document-layout extraction. The library lives in ``tessarik.document``."""
