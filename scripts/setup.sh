@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs everything tessarik needs on a fresh Debian machine, builds and installs the
+# package, then runs it on a sample document.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+$SUDO apt-get update
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    g++ cmake ninja-build gdb \
+    libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libgtest-dev
+python3 -m pip install --quiet pybind11 scikit-build-core
+python3 -m pip install --quiet ".[test]"
+python3 examples/sample.py
