@@ -1,0 +1,203 @@
+"""Importing the module: outside libraries, the optional OCR engine, the class tree."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+CLASS_ORDER = [
+    ("Dict", "dict"),
+    ("utils", "object"),
+    ("Serializable", None),
+    ("Box", "Serializable"),
+    ("BaseElement", "Box"),
+    ("Char", "Box"),
+    ("TextLine", "Box"),
+    ("Table", "BaseElement"),
+    ("Line", "Table"),
+    ("Title", "BaseElement"),
+    ("Paragraph", "BaseElement"),
+    ("Header", "BaseElement"),
+    ("Footer", "BaseElement"),
+    ("Catelog", "BaseElement"),
+    ("Graph", "BaseElement"),
+    ("Page", "Box"),
+    ("Document", "Document"),
+    ("ImageLayout", "Serializable"),
+]
+
+
+def run_python(code, tmp_path, modules=None):
+    """Runs `code` in a fresh interpreter; `modules` maps a package name to its __init__ text,
+    placed ahead of everything else on the path."""
+    env = dict(os.environ)
+    if modules:
+        for name, source in modules.items():
+            pkg = tmp_path / name
+            pkg.mkdir()
+            (pkg / "__init__.py").write_text(textwrap.dedent(source))
+        env["PYTHONPATH"] = os.pathsep.join(filter(None, [str(tmp_path), env.get("PYTHONPATH")]))
+    return subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(code)],
+        capture_output=True,
+        text=True,
+        env=env,
+        cwd=tmp_path,
+        timeout=300,
+    )
+
+
+def test_import_without_ocr_prints_one_line_once(tmp_path):
+    result = run_python(
+        """
+        import sys
+        sys.modules["paddleocr"] = None  # no OCR package, whatever the machine has
+        import tessarik.document as td
+        import tessarik.document
+        import importlib
+        assert td.ocr_engine is None
+        assert not hasattr(td, "PaddleOCR")
+        """,
+        tmp_path,
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "please install paddleocr\n"
+    assert result.stderr == ""
+
+
+FAKE_OCR = """
+    calls = []
+    class PaddleOCR:
+        def __init__(self, *args, **kwargs):
+            calls.append((args, kwargs))
+            {body}
+        def ocr(self, image):
+            return []
+"""
+
+
+@pytest.mark.parametrize(
+    "body, stdout, engine_created",
+    [
+        ("pass", "", True),
+        ("raise RuntimeError('models missing')", "please install paddleocr\n", False),
+    ],
+)
+def test_ocr_engine_set_up(tmp_path, body, stdout, engine_created):
+    result = run_python(
+        """
+        import paddleocr
+        import tessarik.document as td
+        assert td.PaddleOCR is paddleocr.PaddleOCR
+        print(repr(paddleocr.calls), type(td.ocr_engine).__name__)
+        import tessarik.document
+        print(len(paddleocr.calls))
+        """,
+        tmp_path,
+        modules={"paddleocr": FAKE_OCR.format(body=body)},
+    )
+    assert result.returncode == 0, result.stderr
+    engine = "PaddleOCR" if engine_created else "NoneType"
+    expected_call = repr([((), {"use_angle_cls": True, "lang": "ch"})])
+    assert result.stdout == f"{stdout}{expected_call} {engine}\n1\n"
+
+
+def test_interrupt_while_creating_engine_ends_import(tmp_path):
+    result = run_python(
+        "import tessarik.document",
+        tmp_path,
+        modules={"paddleocr": FAKE_OCR.format(body="raise KeyboardInterrupt")},
+    )
+    assert result.returncode != 0
+    assert "KeyboardInterrupt" in result.stderr
+    assert "please install paddleocr" not in result.stdout
+
+
+def test_missing_required_library_fails_before_ocr(tmp_path):
+    result = run_python(
+        "import tessarik.document",
+        tmp_path,
+        modules={"docx": "raise ImportError('No module named docx')"},
+    )
+    assert result.returncode != 0
+    assert "No module named docx" in result.stderr
+    assert result.stdout == ""
+
+
+def test_bound_names(td):
+    import abc
+    import io
+    import json
+
+    import cv2
+    import docx
+    import matplotlib.pyplot
+    import numpy
+    import pandas
+    import PIL.Image
+    import pymupdf
+    from skimage import morphology
+
+    assert td.fitz is pymupdf
+    assert td.np is numpy and td.pd is pandas and td.cv2 is cv2
+    assert td.json is json and td.abc is abc
+    assert td.BytesIO is io.BytesIO
+    assert td.morphology is morphology
+    assert td.plt is matplotlib.pyplot
+    assert td.DocxDocument is docx.Document
+    assert td.PIL.Image is PIL.Image
+    assert callable(td.qn) and td.Pt(1) == docx.shared.Pt(1)
+
+
+def test_classes_in_order_with_bases(td):
+    import pymupdf
+
+    names = [name for name, _ in CLASS_ORDER]
+    for name, base in CLASS_ORDER:
+        cls = getattr(td, name)
+        assert cls.__module__ == "tessarik.document"
+        if name == "Document":
+            assert cls.__bases__ == (pymupdf.Document,)
+        elif base == "dict":
+            assert cls.__bases__ == (dict,)
+        elif base is not None and base != "object":
+            assert cls.__bases__[0] is getattr(td, base), name
+    # Every class is created after the one it names as its base.
+    for name, base in CLASS_ORDER:
+        if base in names and name != "Document":
+            assert names.index(base) < names.index(name)
+
+
+def test_class_attributes(td):
+    import abc
+
+    assert td.Serializable.__metaclass__ is abc.ABCMeta
+    assert td.Box.__div__ is td.Box.__truediv__
+    assert td.Char.__slots__ == ("x", "y", "r", "b", "font", "color", "str")
+    assert td.Char.__hash__ is None
+    assert td.Box.__hash__ is not None
+
+
+def test_abstract_markers_are_not_enforced(td):
+    s = td.Serializable()
+    assert s.json() is None and s.text is None and td.Serializable.load(None) is None
+    assert s.type == "serializable"
+    td.ImageLayout()
+    with pytest.raises(TypeError):
+        str(s)
+
+
+def test_import_leaves_warning_filters_alone(tmp_path):
+    result = run_python(
+        """
+        import warnings
+        import pymupdf, cv2, PIL.Image, numpy, pandas, skimage.morphology, matplotlib.pyplot, docx
+        before = list(warnings.filters)
+        import tessarik.document
+        assert warnings.filters == before
+        """,
+        tmp_path,
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stderr == ""
