@@ -33,15 +33,30 @@ GcObject* gc_object(PyObject* self) {
     return &py::cast<Serializable&>(py::handle(self));
 }
 
+extern "C" int gc_traverse(PyObject* self, visitproc visit, void* arg);
+
+// The instance dictionary is ours to visit unless a Python subclass added a dictionary of its
+// own, which the interpreter's subclass traversal then visits: visiting it twice would make
+// the collector think it is referenced from outside and keep the whole cycle alive.
+bool owns_instance_dict(PyObject* self) {
+    PyTypeObject* bound = Py_TYPE(self);
+    while (bound->tp_traverse != gc_traverse) bound = bound->tp_base;
+    return Py_TYPE(self)->tp_dictoffset == bound->tp_dictoffset;
+}
+
 extern "C" int gc_traverse(PyObject* self, visitproc visit, void* arg) {
-    if (int rc = py::detail::pybind11_traverse(self, visit, arg)) return rc;
+    // pybind11_traverse also visits the type; a subclass's own traversal already did both.
+    if (owns_instance_dict(self)) {
+        if (int rc = py::detail::pybind11_traverse(self, visit, arg)) return rc;
+    }
     if (const GcObject* obj = gc_object(self)) return obj->visit_refs(visit, arg);
     return 0;
 }
 
 extern "C" int gc_clear(PyObject* self) {
     if (GcObject* obj = gc_object(self)) obj->clear_refs();
-    return py::detail::pybind11_clear(self);
+    if (owns_instance_dict(self)) return py::detail::pybind11_clear(self);
+    return 0;
 }
 
 }  // namespace

@@ -386,3 +386,26 @@ def test_edges_are_writable_numbers(td):
     assert edges(box) == [("int", 3), ("float", 2.5), ("int", 7), ("float", 1.5)]
     with pytest.raises(TypeError):
         box.x = "left"
+
+
+# ----------------------------------------------------------------------------- memory
+
+
+@pytest.mark.parametrize("cls", ["Box", "Char", "Sub"])
+def test_reference_cycles_are_collected(td, cls):
+    import gc
+    import weakref
+
+    class Sub(td.Box):
+        pass
+
+    make = {"Box": lambda: td.Box([]), "Char": lambda: td.Char("a"), "Sub": lambda: Sub([])}[cls]
+    a, b = make(), make()
+    a.chars.append(b)  # through the C++ field
+    b.partner = a  # through the instance dictionary
+    if cls == "Char":
+        a.font = b  # through a field of the subclass
+    refs = [weakref.ref(a), weakref.ref(b)]
+    del a, b
+    gc.collect()
+    assert [r() for r in refs] == [None, None]
