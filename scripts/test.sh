@@ -15,10 +15,11 @@ cmake -S . -B build/asan -G Ninja -DTESSARIK_TESTS=ON -DTESSARIK_SANITIZE=ON \
     -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/asan -j "$JOBS"
 ctest --test-dir build/asan --output-on-failure -j "$JOBS"
-# The interpreter is not built with ASan, so its runtime is preloaded; leak checking is off
-# because the interpreter keeps its allocations until exit.
+# The interpreter is not built with ASan, so its runtime is preloaded, with libstdc++ so that
+# ASan can intercept C++ throws of other extensions; leak checking is off because the
+# interpreter keeps its allocations until exit.
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_init_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-LD_PRELOAD="$(g++ -print-file-name=libasan.so)" \
+LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libstdc++.so)" \
 PYTHONPATH="$PWD/build/asan/python" \
     pytest -p no:cacheprovider tests/python
