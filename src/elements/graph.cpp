@@ -69,7 +69,14 @@ void show(py::handle self_obj) {
     const Graph& self = self_obj.cast<const Graph&>();
     if (self.page.is_none()) return;
     py::object png = pdf::pixmap_png(self_obj.attr("get_pixmap")());
-    pillow::show(pillow::open_bytes(png), self_obj.attr("text"));
+    py::object image = pillow::open_bytes(png);
+    try {
+        pillow::show(image, self_obj.attr("text"));
+    } catch (...) {
+        image.attr("close")();
+        throw;
+    }
+    image.attr("close")();
 }
 
 }  // namespace

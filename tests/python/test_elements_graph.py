@@ -129,6 +129,20 @@ def test_cmyk_image_saved_as_png_is_converted_in_memory(td, doc, tmp_cwd):
         assert r > 200 and gr < 80 and b < 80 and a == 255
 
 
+def test_cmyk_with_alpha_keeps_its_alpha(td, recording_page, tmp_cwd):
+    pix = pymupdf.Pixmap(pymupdf.csCMYK, pymupdf.IRect(0, 0, 4, 3), True)
+    pix.set_pixel(0, 0, (0, 0, 0, 0, 0))  # transparent
+    pix.set_pixel(2, 1, (0, 0, 0, 255, 255))  # opaque black
+    recording_page.answer = pix
+    td.Graph(recording_page, [], 0, 0, 10, 10).save("alpha.png")
+    with Image.open("alpha.png") as im:
+        assert im.mode == "RGBA" and im.size == (4, 3)
+        assert im.getpixel((0, 0))[3] == 0
+        r, g, b, a = im.getpixel((2, 1))
+        assert a == 255 and max(r, g, b) < 80
+    assert os.listdir(tmp_cwd) == ["alpha.png"]
+
+
 def test_saved_render_is_a_real_file(td, doc, tmp_cwd):
     d, _ = doc
     g = td.Graph(td.Page(d, 0, 0, 0, 200, 300), [], 20, 20, 60, 60)
