@@ -1,23 +1,18 @@
 // The layout elements: text lines, the element base and its kinds.
 #pragma once
 
-#include "core/box.hpp"
+#include <cstdint>
+
+#include "elements/base_element.hpp"
+#include "elements/text_line.hpp"
 
 namespace tessarik {
 
-class TextLine : public Box {
-public:
-    using Box::Box;
-};
-
-class BaseElement : public Box {
-public:
-    using Box::Box;
-};
-
+// A numbered heading; `level` is the depth of its leading section number.
 class Title : public BaseElement {
 public:
-    using BaseElement::BaseElement;
+    std::int64_t level = 1;
+    Title(py::handle page, py::handle lines, const py::tuple& coords);
 };
 
 class Paragraph : public BaseElement {
@@ -40,9 +35,22 @@ public:
     using BaseElement::BaseElement;
 };
 
+// A picture: an embedded image (by cross-reference number) or a rendered page region.
 class Graph : public BaseElement {
 public:
+    py::object img_id = py::none();
     using BaseElement::BaseElement;
+
+    int visit_refs(visitproc visit, void* arg) const override;
+    void clear_refs() override;
 };
+
+// The depth of the section number at the start of `text`: the run of digits and dots there,
+// without its outer dots, counted in dot-separated parts (1 when there is no such run).
+std::int64_t heading_level(py::handle text);
+
+// Whether a run of characters reads as a numbered heading: one bold or coloured character,
+// fewer than 40 characters, and a stripped text like "1.2 Scope".
+bool is_numbered_heading(py::handle chars, py::handle text);
 
 }  // namespace tessarik

@@ -1,10 +1,138 @@
 #include "module/init.hpp"
 #include "page/page.hpp"
+#include "page/pdf.hpp"
 
 namespace tessarik {
 
+namespace {
+
+py::object rich(py::handle a, py::handle b, int op) {
+    auto result = py::reinterpret_steal<py::object>(PyObject_RichCompare(a.ptr(), b.ptr(), op));
+    if (!result) throw py::error_already_set();
+    return result;
+}
+
+py::object page_text(const Page& self) {
+    py::list parts;
+    for (py::handle element : self.meta_list) parts.append(element.attr("text"));
+    return py::str("\n").attr("join")(parts);
+}
+
+py::object own_of(py::handle self) { return self.cast<const Page&>().own; }
+
+// The PDF-page operations: each reads `own` once and forwards to the PDF library.
+void def_pdf_operations(py::class_<Page, Box>& cls) {
+    using py::arg;
+    py::object none = py::none();
+    cls.def(
+        "getText", [](py::handle s, py::handle option, py::handle clip, py::handle flags) {
+            return pdf::get_text(own_of(s), option, clip, flags);
+        },
+        arg("option") = "text", arg("clip") = none, arg("flags") = none);
+    cls.def(
+        "getTextPage", [](py::handle s, py::handle clip, py::handle flags) {
+            return pdf::get_textpage(own_of(s), clip, flags);
+        },
+        arg("clip") = none, arg("flags") = 0);
+    // One transform, made once, is the default of every call that gives no matrix.
+    cls.def(
+        "getPixmap", [](py::handle s, py::handle matrix, py::handle clip) {
+            return pdf::get_pixmap(own_of(s), matrix, clip);
+        },
+        arg("matrix") = pdf::zoom3_matrix(), arg("clip") = none);
+    cls.def(
+        "annots", [](py::handle s, py::handle types) { return pdf::annots(own_of(s), types); },
+        arg("types") = none);
+    cls.def(
+        "widgets", [](py::handle s, py::handle types) { return pdf::widgets(own_of(s), types); },
+        arg("types") = none);
+    cls.def(
+        "links", [](py::handle s, py::handle kinds) { return pdf::links(own_of(s), kinds); },
+        arg("kinds") = none);
+    cls.def("getLinks", [](py::handle s) { return pdf::get_links(own_of(s)); });
+    cls.def(
+        "updateLink", [](py::handle s, py::handle lnk) { return pdf::update_link(own_of(s), lnk); },
+        arg("lnk"));
+    cls.def(
+        "insertLink", [](py::handle s, py::handle lnk, py::handle mark) {
+            pdf::insert_link(own_of(s), lnk, mark);
+        },
+        arg("lnk"), arg("mark") = true);
+    cls.def(
+        "insertText", [](py::handle s, py::handle point, py::handle text, py::handle fontsize,
+                         py::handle color, py::handle fill) {
+            return pdf::insert_text(own_of(s), point, text, fontsize, color, fill);
+        },
+        arg("point"), arg("text"), arg("fontsize") = 11, arg("color") = none, arg("fill") = none);
+    cls.def(
+        "insertTextbox", [](py::handle s, py::handle rect, py::handle buffer, py::handle fontsize,
+                            py::handle color, py::handle fill) {
+            return pdf::insert_textbox(own_of(s), rect, buffer, fontsize, color, fill);
+        },
+        arg("rect"), arg("buffer"), arg("fontsize") = 11, arg("color") = none, arg("fill") = none);
+    cls.def(
+        "insertImage", [](py::handle s, py::handle rect, py::handle filename, py::handle pixmap,
+                          py::handle stream) {
+            return pdf::insert_image(own_of(s), rect, filename, pixmap, stream);
+        },
+        arg("rect"), arg("filename") = none, arg("pixmap") = none, arg("stream") = none);
+    cls.def("newShape", [](py::handle s) { return pdf::new_shape(own_of(s)); });
+    cls.def(
+        "searchFor", [](py::handle s, py::handle text, py::handle quads, py::handle clip) {
+            return pdf::search_for(own_of(s), text, quads, clip);
+        },
+        arg("text"), arg("quads") = false, arg("clip") = none);
+    cls.def(
+        "writeText", [](py::handle s, py::handle rect, py::handle writers, py::handle color) {
+            return pdf::write_text(own_of(s), rect, writers, color);
+        },
+        arg("rect") = none, arg("writers") = none, arg("color") = none);
+}
+
+}  // namespace
+
 void init_page(py::module_& m) {
-    py::class_<Page, Box>(m, "Page", py::dynamic_attr(), gc_type_setup());
+    py::class_<Page, Box> cls(m, "Page", py::dynamic_attr(), gc_type_setup());
+    cls.def(py::init([](py::handle doc, py::handle index, const py::args& coords) {
+                return std::make_unique<Page>(doc, index, coords);
+            }),
+            py::arg("doc"), py::arg("index"));
+    cls.def_readwrite("meta_list", &Page::meta_list);
+    cls.def_readwrite("doc", &Page::doc);
+    cls.def_readwrite("index", &Page::index);
+    cls.def_readwrite("rotate", &Page::rotate);
+    cls.def_readwrite("scale", &Page::scale);
+    cls.def_readwrite("own", &Page::own);
+    cls.def_readwrite("is_ocr", &Page::is_ocr);
+    cls.def_readwrite("grid", &Page::grid);
+    cls.def_readwrite("binary", &Page::binary);
+
+    cls.def_property_readonly("text", &page_text);
+    cls.def("fresh", &Page::fresh);
+    cls.def("__str__", [](const Page& self) {
+        return py::str(py::make_tuple(self.x.to_python(), self.y.to_python(), self.r.to_python(),
+                                      self.b.to_python(), self.index));
+    });
+    cls.def(
+        "__cmp__", [](const Page& self, py::handle other) {
+            return self.index - py::object(other.attr("index"));
+        },
+        py::arg("other"));
+    cls.def(
+        "__eq__", [](const Page& self, py::handle other) {
+            return rich(self.index, other.attr("index"), Py_EQ);
+        },
+        py::arg("other"));
+    cls.def(
+        "__lt__", [](const Page& self, py::handle other) {
+            return rich(self.index, other.attr("index"), Py_LT);
+        },
+        py::arg("other"));
+    // Identity, not index: equal pages of different documents stay separate keys.
+    cls.def("__hash__", [](py::handle self) {
+        return py::hash(py::int_(reinterpret_cast<std::uintptr_t>(self.ptr())));
+    });
+    def_pdf_operations(cls);
 }
 
 }  // namespace tessarik

@@ -1,0 +1,162 @@
+#include "elements/base_element.hpp"
+
+#include <memory>
+
+#include "core/char.hpp"
+#include "elements/elements.hpp"
+#include "module/init.hpp"
+#include "page/pdf.hpp"
+
+namespace tessarik {
+
+namespace {
+
+// The lines argument checked before the box part is built from its characters.
+py::handle checked_lines(py::handle lines) {
+    require_list(lines, "lines");
+    return lines;
+}
+
+bool py_lt(py::handle a, py::handle b) {
+    const int rc = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
+    if (rc < 0) throw py::error_already_set();
+    return rc == 1;
+}
+
+bool truth(py::handle o) {
+    const int rc = PyObject_IsTrue(o.ptr());
+    if (rc < 0) throw py::error_already_set();
+    return rc == 1;
+}
+
+// The pieces' texts joined, line feeds removed, then stripped of white space on both ends.
+bool blank(const py::list& spans) {
+    py::list parts;
+    for (py::handle span : spans) parts.append(span.attr("text"));
+    py::str joined = py::str("").attr("join")(parts);
+    return py::len(joined.attr("replace")("\n", "").attr("strip")()) == 0;
+}
+
+}  // namespace
+
+BaseElement::BaseElement(py::handle page_in, py::handle lines_in, const py::tuple& coords)
+    : Box(chars_of(checked_lines(lines_in)), coords),
+      lines(py::reinterpret_borrow<py::object>(lines_in)),
+      page(py::reinterpret_borrow<py::object>(page_in)),
+      children(py::list()),
+      blocks(py::list()) {}
+
+py::object BaseElement::text() {
+    if (chars.is_none() || !truth(chars)) chars = chars_of(lines);
+    return Box::text();
+}
+
+py::object BaseElement::get_blocks() {
+    if (truth(blocks) || page.is_none()) return blocks;
+    py::object own = page.attr("own");
+    if (own.is_none()) return blocks;
+    py::tuple clip = py::make_tuple(x.to_python(), y.to_python(), r.to_python(), b.to_python());
+    py::object raw = pdf::raw_text(own, clip);
+    py::list found;
+    for (py::handle block : raw[py::str("blocks")]) {
+        if (block.contains("lines"))
+            found.append(block[py::str("lines")]);
+        else
+            found.append(py::list());
+    }
+    blocks = found;
+    return blocks;
+}
+
+void BaseElement::layout(py::handle self) {
+    py::list built;
+    lines = built;
+    py::object load_span = py::type::of<Box>().attr("load_span");
+    py::object got = self.attr("get_blocks")();
+    for (py::handle block : got) {
+        for (py::handle raw : block) {
+            py::list spans;
+            for (py::handle span : raw[py::str("spans")]) spans.append(load_span(span));
+            if (blank(spans)) continue;
+            py::object bbox = raw[py::str("bbox")];
+            const auto n = PyList_GET_SIZE(built.ptr());
+            if (n > 0) {
+                py::object last = built[static_cast<size_t>(n - 1)];
+                py::object middle = (bbox[py::int_(3)] + bbox[py::int_(1)]) / py::int_(2);
+                if (py_lt(middle, last.attr("b"))) {
+                    py::object over = py::cast(std::make_unique<Box>(py::none(), py::tuple(bbox)));
+                    last.attr("include_box")(over);
+                    py::object pieces = last.attr("boxs");
+                    for (py::handle span : spans) pieces.attr("append")(span);
+                    last.attr("fresh")();
+                    continue;
+                }
+            }
+            built.append(py::cast(std::make_unique<TextLine>(spans, py::tuple(bbox))));
+        }
+    }
+    chars = chars_of(built);
+}
+
+py::object BaseElement::global_y() const {
+    if (!page.is_none() && truth(page)) return py::object(page.attr("y")) + y.to_python();
+    return y.to_python();
+}
+
+int BaseElement::visit_refs(visitproc visit, void* arg) const {
+    if (int rc = Box::visit_refs(visit, arg)) return rc;
+    Py_VISIT(lines.ptr());
+    Py_VISIT(page.ptr());
+    Py_VISIT(parent.ptr());
+    Py_VISIT(children.ptr());
+    Py_VISIT(blocks.ptr());
+    return 0;
+}
+
+void BaseElement::clear_refs() {
+    Box::clear_refs();
+    lines = py::none();
+    page = py::none();
+    parent = py::none();
+    children = py::none();
+    blocks = py::none();
+}
+
+void base_layout(py::handle element) { element.cast<BaseElement&>().layout(element); }
+
+namespace {
+
+// An element record: one line of one piece whose characters each span the whole rectangle.
+py::object load(py::handle cls, py::handle j) {
+    py::object jx = j.attr("x"), jy = j.attr("y"), jr = j.attr("r"), jb = j.attr("b");
+    py::tuple rect = py::make_tuple(jx, jy, jr, jb);
+    py::list chars;
+    for (py::handle ch : j.attr("str")) chars.append(py::cast(std::make_unique<Char>(ch, rect)));
+    py::list pieces;
+    pieces.append(py::cast(std::make_unique<Box>(chars, rect)));
+    py::list lines;
+    lines.append(py::cast(std::make_unique<TextLine>(pieces, rect)));
+    return cls(py::none(), lines, jx, jy, jr, jb);
+}
+
+}  // namespace
+
+void init_base_element(py::module_& m) {
+    py::class_<BaseElement, Box> cls(m, "BaseElement", py::dynamic_attr(), gc_type_setup());
+    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
+                return std::make_unique<BaseElement>(page, lines, coords);
+            }),
+            py::arg("page"), py::arg("lines"));
+    cls.def_readwrite("lines", &BaseElement::lines);
+    cls.def_readwrite("page", &BaseElement::page);
+    cls.def_readwrite("parent", &BaseElement::parent);
+    cls.def_readwrite("children", &BaseElement::children);
+    cls.def_readwrite("_blocks", &BaseElement::blocks);
+    cls.def("get_blocks", &BaseElement::get_blocks);
+    cls.def("layout", [](py::handle self) { base_layout(self); });
+    cls.def_property_readonly("global_y", &BaseElement::global_y);
+    def_classmethod(cls, "load", &load, py::arg("j"));
+    cls.def_property_readonly("text", [](BaseElement& self) { return self.text(); });
+}
+
+}  // namespace tessarik

@@ -1,0 +1,96 @@
+#include "elements/elements.hpp"
+#include "elements/pillow.hpp"
+#include "module/init.hpp"
+#include "page/pdf.hpp"
+
+namespace tessarik {
+
+int Graph::visit_refs(visitproc visit, void* arg) const {
+    if (int rc = BaseElement::visit_refs(visit, arg)) return rc;
+    Py_VISIT(img_id.ptr());
+    return 0;
+}
+
+void Graph::clear_refs() {
+    BaseElement::clear_refs();
+    img_id = py::none();
+}
+
+namespace {
+
+bool truth(py::handle o) {
+    const int rc = PyObject_IsTrue(o.ptr());
+    if (rc < 0) throw py::error_already_set();
+    return rc == 1;
+}
+
+// The embedded image itself when the picture has one, else its page region rendered at the
+// page's default zoom. Nothing is cached: the image comes from the open PDF each time.
+py::object get_pixmap(const Graph& self) {
+    if (self.page.is_none()) return py::none();
+    if (truth(self.img_id)) return pdf::image_pixmap(self.page.attr("doc"), self.img_id);
+    py::object clip;
+    if (truth(self.page.attr("is_ocr"))) {
+        // Pixels of the zoomed page image back to page units.
+        py::object scale = self.page.attr("scale");
+        clip = py::make_tuple(self.x.to_python() / scale, self.y.to_python() / scale,
+                              self.r.to_python() / scale, self.b.to_python() / scale);
+        for (py::handle v : clip) {
+            if (!PyFloat_Check(v.ptr())) {
+                clip = py::make_tuple(py::float_(clip[py::int_(0)]), py::float_(clip[py::int_(1)]),
+                                      py::float_(clip[py::int_(2)]), py::float_(clip[py::int_(3)]));
+                break;
+            }
+        }
+    } else {
+        clip = py::make_tuple(self.x.floor().to_python(), self.y.floor().to_python(),
+                              self.r.ceil().to_python(), self.b.ceil().to_python());
+    }
+    return self.page.attr("getPixmap")(py::arg("clip") = clip);
+}
+
+// PNG holds grey and RGB (with or without alpha); anything with more colour components
+// (CMYK, DeviceN) is converted to RGB first, in memory, and written as RGBA.
+void save_converted_png(py::handle pix, py::handle file_name, py::handle format) {
+    py::object rgb = pdf::pixmap_to_rgb(pix);
+    const char* mode = pdf::pixmap_alpha(rgb) ? "RGBA" : "RGB";
+    py::object image = pillow::from_samples(mode, pdf::pixmap_size(rgb), pdf::pixmap_samples(rgb));
+    pillow::save_rgba(image, file_name, format);
+}
+
+void save(py::handle self_obj, py::handle file_name) {
+    require_text(file_name, "file_name");
+    const Graph& self = self_obj.cast<const Graph&>();
+    if (self.page.is_none()) return;
+    py::object ext = file_name.attr("rsplit")(".", 1)[py::int_(-1)];
+    if (ext.equal(py::str("jpg"))) ext = py::str("jpeg");
+    py::object pix = self_obj.attr("get_pixmap")();
+    if (pdf::pixmap_components(pix) > 3 && ext.equal(py::str("png"))) {
+        save_converted_png(pix, file_name, ext);
+        return;
+    }
+    pdf::pixmap_save(pix, file_name, ext);
+}
+
+void show(py::handle self_obj) {
+    const Graph& self = self_obj.cast<const Graph&>();
+    if (self.page.is_none()) return;
+    py::object png = pdf::pixmap_png(self_obj.attr("get_pixmap")());
+    pillow::show(pillow::open_bytes(png), self_obj.attr("text"));
+}
+
+}  // namespace
+
+void init_graph(py::module_& m) {
+    py::class_<Graph, BaseElement> cls(m, "Graph", py::dynamic_attr(), gc_type_setup());
+    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
+                return std::make_unique<Graph>(page, lines, coords);
+            }),
+            py::arg("page"), py::arg("lines"));
+    cls.def_readwrite("img_id", &Graph::img_id);
+    cls.def("get_pixmap", &get_pixmap);
+    cls.def("save", &save, py::arg("file_name"));
+    cls.def("show", &show);
+}
+
+}  // namespace tessarik

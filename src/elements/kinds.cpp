@@ -1,0 +1,106 @@
+#include "core/char.hpp"
+#include "elements/elements.hpp"
+#include "module/init.hpp"
+
+namespace tessarik {
+
+namespace {
+
+// Python's re, so \d and \s are Unicode classes exactly as the interpreter reads them.
+py::object re_match(const char* pattern, py::handle text) {
+    return py::module_::import("re").attr("match")(pattern, text);
+}
+
+bool bold_or_coloured(py::handle ch) {
+    py::object font;
+    if (py::isinstance<Char>(ch)) {
+        const Char& c = py::cast<const Char&>(ch);
+        if (c.color > 0) return true;
+        font = c.font;
+    } else {
+        const int rc = PyObject_RichCompareBool(ch.attr("color").ptr(), py::int_(0).ptr(), Py_GT);
+        if (rc < 0) throw py::error_already_set();
+        if (rc == 1) return true;
+        font = ch.attr("font");
+    }
+    // Characters without a font (OCR boxes, records) count only by their colour.
+    return !font.is_none() && font.contains("Bold");
+}
+
+}  // namespace
+
+std::int64_t heading_level(py::handle text) {
+    py::object stripped = text.attr("strip")();
+    py::str run = re_match(R"(([\d\.]*))", stripped).attr("group")(0);
+    py::object parts = py::module_::import("re").attr("split")(R"(\.)", run.attr("strip")("."));
+    return static_cast<std::int64_t>(py::len(parts));
+}
+
+bool is_numbered_heading(py::handle chars, py::handle text) {
+    bool marked = false;
+    for (py::handle ch : chars) {
+        if (bold_or_coloured(ch)) {
+            marked = true;
+            break;
+        }
+    }
+    if (!marked || py::len(chars) >= 40) return false;
+    return !re_match(R"([\d](\.\d+)*\.?\s.{1,40})", text.attr("strip")()).is_none();
+}
+
+Title::Title(py::handle page_in, py::handle lines_in, const py::tuple& coords)
+    : BaseElement(page_in, lines_in, coords) {
+    level = heading_level(text());
+}
+
+namespace {
+
+template <class Kind>
+void def_kind(py::module_& m, const char* name) {
+    py::class_<Kind, BaseElement> cls(m, name, py::dynamic_attr(), gc_type_setup());
+    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
+                return std::make_unique<Kind>(page, lines, coords);
+            }),
+            py::arg("page"), py::arg("lines"));
+}
+
+// Builds a paragraph of the called class; returns a Title of the same arguments instead when
+// the paragraph reads as a numbered heading.
+py::object load_paragraph(py::handle cls, py::handle page, py::handle lines,
+                          const py::args& coords) {
+    require_list(lines, "lines");
+    py::object own_lines = (lines.is_none() || py::len(lines) == 0)
+                               ? py::object(py::list())
+                               : py::reinterpret_borrow<py::object>(lines);
+    py::object p = cls(page, own_lines, *coords);
+    py::object text = p.attr("text");
+    if (!is_numbered_heading(p.attr("chars"), text)) return p;
+    return py::type::of<Title>()(page, lines, *coords);
+}
+
+}  // namespace
+
+void init_element_kinds(py::module_& m) {
+    py::class_<Title, BaseElement> title(m, "Title", py::dynamic_attr(), gc_type_setup());
+    title.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
+                  require_list(lines, "lines");
+                  return std::make_unique<Title>(page, lines, coords);
+              }),
+              py::arg("page"), py::arg("lines"));
+    title.def_readwrite("level", &Title::level);
+
+    py::class_<Paragraph, BaseElement> paragraph(m, "Paragraph", py::dynamic_attr(),
+                                                 gc_type_setup());
+    paragraph.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
+                      return std::make_unique<Paragraph>(page, lines, coords);
+                  }),
+                  py::arg("page"), py::arg("lines"));
+    def_classmethod(paragraph, "load_paragraph", &load_paragraph, py::arg("page") = py::none(),
+                    py::arg("lines") = py::none());
+
+    def_kind<Header>(m, "Header");
+    def_kind<Footer>(m, "Footer");
+    def_kind<Catelog>(m, "Catelog");
+}
+
+}  // namespace tessarik

@@ -1,0 +1,118 @@
+#include "elements/text_line.hpp"
+
+#include "core/dict.hpp"
+#include "elements/elements.hpp"
+#include "module/init.hpp"
+
+namespace tessarik {
+
+py::list chars_of(py::handle pieces) {
+    py::list out;
+    for (py::handle piece : pieces) {
+        py::object piece_chars =
+            py::isinstance<Box>(piece) ? py::cast<const Box&>(piece).chars : piece.attr("chars");
+        for (py::handle ch : piece_chars) out.append(ch);
+    }
+    return out;
+}
+
+TextLine::TextLine(py::handle boxs_in, const py::tuple& coords)
+    : Box(chars_of(boxs_in), coords), boxs(py::reinterpret_borrow<py::object>(boxs_in)) {}
+
+int TextLine::visit_refs(visitproc visit, void* arg) const {
+    if (int rc = Box::visit_refs(visit, arg)) return rc;
+    Py_VISIT(boxs.ptr());
+    return 0;
+}
+
+void TextLine::clear_refs() {
+    Box::clear_refs();
+    boxs = py::none();
+}
+
+namespace {
+
+bool py_eq(py::handle a, py::handle b) {
+    const int rc = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
+    if (rc < 0) throw py::error_already_set();
+    return rc == 1;
+}
+
+py::object rich(py::handle a, py::handle b, int op) {
+    auto result = py::reinterpret_steal<py::object>(PyObject_RichCompare(a.ptr(), b.ptr(), op));
+    if (!result) throw py::error_already_set();
+    return result;
+}
+
+// Reading order: by top edge, then by left edge on the same top edge; exact comparisons.
+py::object less(const TextLine& self, py::handle other) {
+    py::object oy = other.attr("y");
+    py::object sy = self.y.to_python();
+    if (py_eq(sy, oy)) return rich(self.x.to_python(), other.attr("x"), Py_LT);
+    return rich(sy, oy, Py_LT);
+}
+
+py::object three_way(const TextLine& self, py::handle other) {
+    py::object oy = other.attr("y");
+    py::object sy = self.y.to_python();
+    if (py_eq(sy, oy)) return self.x.to_python() - other.attr("x");
+    return sy - oy;
+}
+
+// A piece's box record, followed by its spans unless both are 1.
+py::object piece_record(py::handle piece) {
+    py::object rec = piece.attr("json")();
+    py::object row_span = piece.attr("row_span"), col_span = piece.attr("col_span");
+    py::int_ one(1);
+    if (py_eq(row_span, one) && py_eq(col_span, one)) return rec;
+    py::dict out;
+    for (auto item : py::reinterpret_borrow<py::dict>(rec)) out[item.first] = item.second;
+    out["row_span"] = row_span;
+    out["col_span"] = col_span;
+    return out;
+}
+
+py::dict line_record(py::handle self_obj) {
+    TextLine& self = self_obj.cast<TextLine&>();
+    py::list pieces;
+    for (py::handle piece : self.boxs) pieces.append(piece_record(piece));
+    py::dict rec;
+    rec["x"] = self.x.floor().to_python();
+    rec["y"] = self.y.floor().to_python();
+    rec["r"] = self.r.ceil().to_python();
+    rec["b"] = self.b.ceil().to_python();
+    rec["type"] = py::str(type_name_lower(self_obj));
+    rec["boxs"] = pieces;
+    return rec;
+}
+
+py::object load(py::handle cls, py::handle j) {
+    py::object box_load = py::type::of<Box>().attr("load");
+    py::list pieces;
+    for (py::handle entry : j.attr("boxs")) pieces.append(box_load(make_dict(entry)));
+    return cls(pieces, j.attr("x"), j.attr("y"), j.attr("r"), j.attr("b"));
+}
+
+}  // namespace
+
+void init_text_line(py::module_& m) {
+    py::class_<TextLine, Box> cls(m, "TextLine", py::dynamic_attr(), gc_type_setup());
+    cls.def(py::init([](py::handle boxs, const py::args& coords) {
+                return std::make_unique<TextLine>(boxs, coords);
+            }),
+            py::arg("boxs"));
+    cls.def_readwrite("boxs", &TextLine::boxs);
+    cls.def("fresh", &TextLine::fresh);
+    cls.def(
+        "__eq__", [](TextLine& self, py::handle other) {
+            return rich(self.text(), other.attr("text"), Py_EQ);
+        },
+        py::arg("other"));
+    cls.def("__cmp__", &three_way, py::arg("other"));
+    cls.def("__lt__", &less, py::arg("other"));
+    cls.def("__hash__", [](TextLine& self) { return py::hash(self.text()); });
+    cls.def("json", &line_record);
+    def_classmethod(cls, "load", &load, py::arg("j"));
+}
+
+}  // namespace tessarik

@@ -1,0 +1,97 @@
+#include "page/pdf.hpp"
+
+namespace tessarik::pdf {
+
+using namespace py::literals;
+
+py::object module() { return py::module_::import("pymupdf"); }
+
+py::object zoom3_matrix() { return module().attr("Matrix")(3, 3).attr("prerotate")(0); }
+
+py::object raw_text(py::handle page, py::handle clip) {
+    return page.attr("get_text")("rawdict", "clip"_a = clip);
+}
+
+py::object get_text(py::handle page, py::handle option, py::handle clip, py::handle flags) {
+    return page.attr("get_text")(option, "clip"_a = clip, "flags"_a = flags);
+}
+
+py::object get_textpage(py::handle page, py::handle clip, py::handle flags) {
+    return page.attr("get_textpage")(clip, flags);
+}
+
+py::object get_pixmap(py::handle page, py::handle matrix, py::handle clip) {
+    return page.attr("get_pixmap")("matrix"_a = matrix, "clip"_a = clip);
+}
+
+py::object annots(py::handle page, py::handle types) { return page.attr("annots")(types); }
+py::object widgets(py::handle page, py::handle types) { return page.attr("widgets")(types); }
+py::object links(py::handle page, py::handle kinds) { return page.attr("links")(kinds); }
+py::object get_links(py::handle page) { return page.attr("get_links")(); }
+
+py::object update_link(py::handle page, py::handle lnk) {
+    return page.attr("update_link")(lnk);
+}
+
+py::object insert_link(py::handle page, py::handle lnk, py::handle mark) {
+    return page.attr("insert_link")(lnk, mark);
+}
+
+py::object insert_text(py::handle page, py::handle point, py::handle text, py::handle fontsize,
+                       py::handle color, py::handle fill) {
+    return page.attr("insert_text")(point, text, "fontsize"_a = fontsize, "color"_a = color,
+                                    "fill"_a = fill);
+}
+
+py::object insert_textbox(py::handle page, py::handle rect, py::handle buffer, py::handle fontsize,
+                          py::handle color, py::handle fill) {
+    return page.attr("insert_textbox")(rect, buffer, "fontsize"_a = fontsize, "color"_a = color,
+                                       "fill"_a = fill);
+}
+
+py::object insert_image(py::handle page, py::handle rect, py::handle filename, py::handle pixmap,
+                        py::handle stream) {
+    return page.attr("insert_image")(rect, "filename"_a = filename, "pixmap"_a = pixmap,
+                                     "stream"_a = stream);
+}
+
+py::object new_shape(py::handle page) { return module().attr("Shape")(page); }
+
+py::object search_for(py::handle page, py::handle text, py::handle quads, py::handle clip) {
+    return page.attr("search_for")(text, "quads"_a = quads, "clip"_a = clip);
+}
+
+py::object write_text(py::handle page, py::handle rect, py::handle writers, py::handle color) {
+    return page.attr("write_text")(rect, writers, "color"_a = color);
+}
+
+py::object image_pixmap(py::handle doc, py::handle xref) {
+    return module().attr("Pixmap")(doc, xref);
+}
+
+py::object pixmap_png(py::handle pix) { return pix.attr("tobytes")("png"); }
+
+void pixmap_save(py::handle pix, py::handle file_name, py::handle format) {
+    pix.attr("save")(file_name, format);
+}
+
+long pixmap_components(py::handle pix) {
+    py::object cs = pix.attr("colorspace");
+    if (cs.is_none()) return 0;
+    return cs.attr("n").cast<long>();
+}
+
+py::object pixmap_to_rgb(py::handle pix) {
+    py::object lib = module();
+    return lib.attr("Pixmap")(lib.attr("csRGB"), pix);
+}
+
+py::object pixmap_samples(py::handle pix) { return pix.attr("samples"); }
+
+py::object pixmap_size(py::handle pix) {
+    return py::make_tuple(pix.attr("width"), pix.attr("height"));
+}
+
+bool pixmap_alpha(py::handle pix) { return py::bool_(pix.attr("alpha")); }
+
+}  // namespace tessarik::pdf
