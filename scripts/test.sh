@@ -16,9 +16,11 @@ cmake -S . -B build/asan -G Ninja -DTESSARIK_TESTS=ON -DTESSARIK_SANITIZE=ON \
 cmake --build build/asan -j "$JOBS"
 ctest --test-dir build/asan --output-on-failure -j "$JOBS"
 # The interpreter is not built with ASan, so its runtime is preloaded; leak checking is off
-# because the interpreter keeps its allocations until exit.
+# because the interpreter keeps its allocations until exit. libstdc++ is preloaded with it so
+# the ASan runtime finds __cxa_throw when an extension loaded before ours (matplotlib's
+# ft2font, imported by the module) throws a C++ exception.
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_init_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-LD_PRELOAD="$(g++ -print-file-name=libasan.so)" \
+LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libstdc++.so)" \
 PYTHONPATH="$PWD/build/asan/python" \
     pytest -p no:cacheprovider tests/python

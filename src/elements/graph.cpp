@@ -31,17 +31,10 @@ py::object get_pixmap(const Graph& self) {
     if (truth(self.img_id)) return pdf::image_pixmap(self.page.attr("doc"), self.img_id);
     py::object clip;
     if (truth(self.page.attr("is_ocr"))) {
-        // Pixels of the zoomed page image back to page units.
+        // Pixels of the zoomed page image back to page units (true division: floats).
         py::object scale = self.page.attr("scale");
         clip = py::make_tuple(self.x.to_python() / scale, self.y.to_python() / scale,
                               self.r.to_python() / scale, self.b.to_python() / scale);
-        for (py::handle v : clip) {
-            if (!PyFloat_Check(v.ptr())) {
-                clip = py::make_tuple(py::float_(clip[py::int_(0)]), py::float_(clip[py::int_(1)]),
-                                      py::float_(clip[py::int_(2)]), py::float_(clip[py::int_(3)]));
-                break;
-            }
-        }
     } else {
         clip = py::make_tuple(self.x.floor().to_python(), self.y.floor().to_python(),
                               self.r.ceil().to_python(), self.b.ceil().to_python());
@@ -76,7 +69,14 @@ void show(py::handle self_obj) {
     const Graph& self = self_obj.cast<const Graph&>();
     if (self.page.is_none()) return;
     py::object png = pdf::pixmap_png(self_obj.attr("get_pixmap")());
-    pillow::show(pillow::open_bytes(png), self_obj.attr("text"));
+    py::object image = pillow::open_bytes(png);
+    try {
+        pillow::show(image, self_obj.attr("text"));
+    } catch (...) {
+        image.attr("close")();
+        throw;
+    }
+    image.attr("close")();
 }
 
 }  // namespace

@@ -245,6 +245,18 @@ def test_load_of_incomplete_record_fails(td, missing):
         td.Paragraph.load(td.Dict(rec))
 
 
+def test_self_referencing_objects_are_collected(td):
+    line = td.TextLine([])
+    line.boxs.append(line)
+    graph = td.Graph(None, [line])
+    graph.img_id = graph
+    graph.children.append(graph)
+    refs = weakref.ref(line), weakref.ref(graph)
+    del line, graph
+    gc.collect()
+    assert refs[0]() is None and refs[1]() is None
+
+
 def test_element_page_cycle_is_collected(td):
     page = td.Page(None, 0, 0, 0, 10, 10)
     e = td.Paragraph(page, [], 0, 0, 5, 5)
