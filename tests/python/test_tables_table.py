@@ -160,6 +160,15 @@ def test_deal_sub_binary_row_vote(td, bands, page, expected):
     assert striped_rows(raster) == expected
 
 
+@pytest.mark.parametrize("is_ocr, expected", [(False, []), (True, [12, 13, 30, 31])])
+def test_deal_sub_binary_reads_the_page_flag(td, is_ocr, expected):
+    page = td.Page(None, 0, 0, 0, 595, 842)
+    page.is_ocr = is_ocr
+    t, raster = separator_table(td, [GAPS_12_30, SHORT, SHORT], page)
+    t.deal_sub_binary()
+    assert striped_rows(raster) == expected
+
+
 def test_deal_sub_binary_vertical_stripe_in_the_raster(td):
     raster = np.zeros((70, 70), dtype=np.int64)
     t = td.Table(None, [], 5, 5, 65, 65)
