@@ -1,24 +1,206 @@
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/ndarray.hpp"
+#include "core/python_protocols.hpp"
 #include "module/init.hpp"
+#include "tables/cell_grid.hpp"
+#include "tables/pandas_facade.hpp"
+#include "tables/profiles.hpp"
 #include "tables/table.hpp"
 
 namespace tessarik {
 
 namespace {
+
 // The holder of the static operations on masks and page images.
 struct Utils {};
+
+double number(py::handle v) {
+    const double d = PyFloat_AsDouble(v.ptr());
+    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return d;
+}
+
+template <class V>
+using ContiguousArray = py::array_t<V, py::array::c_style | py::array::forcecast>;
+
+// Calls f with the profile as a contiguous span: integers as int64, unsigned as uint64 (the
+// types numpy sums masks into), floats as double.
+template <class F>
+decltype(auto) with_profile(py::handle shadow, F&& f) {
+    py::array a = py::module_::import("numpy").attr("asarray")(shadow);
+    if (a.ndim() != 1)
+        throw py::value_error("expected a 1-D profile, got " + std::to_string(a.ndim()) + "-D");
+    auto call = [&](auto tag) {
+        using V = decltype(tag);
+        ContiguousArray<V> c(a);
+        return f(std::span<const V>(c.data(), static_cast<std::size_t>(c.size())));
+    };
+    switch (a.dtype().kind()) {
+        case 'b':
+        case 'i':
+            return call(std::int64_t{});
+        case 'u':
+            return call(std::uint64_t{});
+        case 'f':
+            return call(double{});
+        default:
+            throw py::type_error("unsupported profile dtype " +
+                                 py::str(a.dtype()).cast<std::string>());
+    }
+}
+
+py::list int_list(const std::vector<std::int64_t>& values) {
+    py::list out;
+    for (std::int64_t v : values) out.append(py::int_(v));
+    return out;
+}
+
+py::list section_arrays(const Sections& sections) {
+    py::list out;
+    for (const Section& s : sections) {
+        py::array_t<std::int64_t> a(static_cast<py::ssize_t>(s.size()));
+        std::copy(s.begin(), s.end(), a.mutable_data());
+        out.append(std::move(a));
+    }
+    return out;
+}
+
+py::list cell_rows(const CellGrid& grid) {
+    py::list rows;
+    for (const auto& row : grid) {
+        py::list cells;
+        for (const CellRect& c : row) {
+            auto box = std::make_unique<Box>(
+                py::list(), Rect{Num::real(static_cast<double>(c.x)),
+                                 Num::real(static_cast<double>(c.y)),
+                                 Num::real(static_cast<double>(c.r)),
+                                 Num::real(static_cast<double>(c.b))});
+            box->row_span = c.row_span;
+            box->col_span = c.col_span;
+            cells.append(py::cast(std::move(box)));
+        }
+        rows.append(cells);
+    }
+    return rows;
+}
+
+template <class F>
+py::list middles_of_mask(py::handle binary, F&& f) {
+    return int_list(visit_raster(binary, Access::read, std::forward<F>(f)));
+}
+
+void def_profile_operations(py::class_<Utils>& cls) {
+    cls.def_static(
+        "get_sections",
+        [](py::handle shadow, py::handle gap, py::handle shadow_gap) {
+            const double g = number(gap), sg = number(shadow_gap);
+            return section_arrays(
+                with_profile(shadow, [&](auto span) { return get_sections(span, g, sg); }));
+        },
+        py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
+    cls.def_static(
+        "get_middles",
+        [](py::handle shadow, py::handle gap, py::handle shadow_gap) {
+            const double g = number(gap), sg = number(shadow_gap);
+            return int_list(
+                with_profile(shadow, [&](auto span) { return get_middles(span, g, sg); }));
+        },
+        py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
+    cls.def_static(
+        "find_x_middles",
+        [](py::handle binary, py::handle col_gap) {
+            const double g = number(col_gap);
+            return middles_of_mask(binary, [&](auto m) { return find_x_middles(m, g); });
+        },
+        py::arg("binary"), py::arg("col_gap") = 3);
+    cls.def_static(
+        "find_y_middles",
+        [](py::handle binary, py::handle row_gap) {
+            const double g = number(row_gap);
+            return middles_of_mask(binary, [&](auto m) { return find_y_middles(m, g); });
+        },
+        py::arg("binary"), py::arg("row_gap") = 3);
+    cls.def_static(
+        "find_y_bottoms",
+        [](py::handle binary, py::handle row_gap) {
+            const double g = number(row_gap);
+            return middles_of_mask(binary, [&](auto m) { return find_y_bottoms(m, g); });
+        },
+        py::arg("binary"), py::arg("row_gap") = 3);
+    cls.def_static(
+        "find_middles",
+        [](py::handle binary, py::handle col_gap, py::handle row_gap) {
+            const double cg = number(col_gap), rg = number(row_gap);
+            const Middles m = visit_raster(binary, Access::read,
+                                           [&](auto v) { return find_middles(v, cg, rg); });
+            return py::make_tuple(int_list(m.rows), int_list(m.cols));
+        },
+        py::arg("binary"), py::arg("col_gap") = 3, py::arg("row_gap") = 3);
+}
+
+// Every cell of every row, row after row, covered cells included.
+py::list all_cells(const Table& self) {
+    py::list out;
+    for (py::handle line : self.lines)
+        for (py::handle cell : line.attr("boxs")) out.append(cell);
+    return out;
+}
+
+py::object matrix(const Table& self) {
+    py::list data;
+    for (py::handle line : self.lines) {
+        py::list texts;
+        for (py::handle cell : line.attr("boxs")) texts.append(cell.attr("text"));
+        data.append(texts);
+    }
+    return pandas::data_frame(data);
+}
+
 }  // namespace
 
 void init_utils(py::module_& m) {
     py::class_<Utils> cls(m, "utils");
     cls.def(py::init<>());
+    def_profile_operations(cls);
 }
 
 void init_table(py::module_& m) {
-    py::class_<Table, BaseElement>(m, "Table", py::dynamic_attr(), gc_type_setup());
+    py::class_<Table, BaseElement> cls(m, "Table", py::dynamic_attr(), gc_type_setup());
+    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
+                return std::make_unique<Table>(page, lines, coords);
+            }),
+            py::arg("page"), py::arg("lines"));
+    cls.def_readwrite("rows", &Table::rows);
+    cls.def_readwrite("cols", &Table::cols);
+    cls.def_readwrite("page_number", &Table::page_number);
+    cls.def_readwrite("grid", &Table::grid);
+    cls.def_readwrite("binary", &Table::binary);
+    cls.def_readwrite("boxs", &Table::boxs);
+    cls.def_property_readonly("cells", &all_cells);
+    cls.def_property_readonly("matrix", &matrix);
+    cls.def("add_edges", &Table::add_edges);
+    cls.def("clip_edges", &Table::clip_edges);
+    cls.def("deal_sub_binary", &Table::deal_sub_binary);
+    // The table itself is not read: the cells come from the window alone.
+    cls.def(
+        "find_cells_from_grid",
+        [](py::handle, py::handle binary) {
+            return cell_rows(visit_raster(binary, Access::write,
+                                          [](auto g) { return find_cells_from_grid(g); }));
+        },
+        py::arg("binary"));
 }
 
 void init_line(py::module_& m) {
-    py::class_<Line, Table>(m, "Line", py::dynamic_attr(), gc_type_setup());
+    py::class_<Line, Table>(m, "Line", py::dynamic_attr(), gc_type_setup())
+        .def(py::init([](py::handle page, py::handle, const py::args& coords) {
+                 return std::make_unique<Line>(page, coords);
+             }),
+             py::arg("page"), py::arg("_"));
 }
 
 }  // namespace tessarik

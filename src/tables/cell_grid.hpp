@@ -1,0 +1,197 @@
+// The cell grid of a table's ruling window: rows of cells with their row and column spans.
+//
+// Three stages: the row and column profiles give the first row (column) of every rule above a
+// noise floor; a doubled or thick vertical rule is rewritten in the window into one 2-pixel
+// rule at its middle (this write lands in the raster the window views); then from every slot
+// of the boundary grid a walk goes right and down while the slot's right or bottom rule is
+// missing, and the slot where it stops fixes the cell's far corner.
+//
+// The walk never steps past the last boundary: a window whose right or bottom border is open
+// still gives a rectangular grid, with the cells that reach the open side stopping there.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/raster.hpp"
+#include "tables/profiles.hpp"
+
+namespace tessarik {
+
+// One cell in window coordinates: x, y at the boundaries where its slot begins, r, b at the
+// boundaries where its merged area ends.
+struct CellRect {
+    std::int64_t x = 0, y = 0, r = 0, b = 0;
+    std::int64_t row_span = 1, col_span = 1;
+    friend bool operator==(const CellRect&, const CellRect&) = default;
+};
+
+// Empty, or rows of equal length: one cell per slot, row-major, covered slots included.
+using CellGrid = std::vector<std::vector<CellRect>>;
+
+// Row boundaries: the rising edges (with 0 in front) grouped where neighbours lie more than
+// 5 apart, first of each group.
+std::vector<std::int64_t> row_boundaries(const std::vector<std::int64_t>& edges);
+
+// Groups of column rising edges (with 0 in front), cut where neighbours lie more than 10 apart.
+std::vector<std::vector<std::int64_t>> column_groups(const std::vector<std::int64_t>& edges);
+
+// The boundary a doubled or thick column group stands for, in a window `width` columns wide.
+std::int64_t group_middle(const std::vector<std::int64_t>& group, std::int64_t width);
+
+namespace cell_grid_detail {
+
+// The most frequent value, the smallest of them on a tie.
+template <class V>
+V mode(std::vector<V> values) {
+    // NaN sorts last, so a float window holding NaN still has a strict weak order.
+    std::sort(values.begin(), values.end(), [](V a, V b) {
+        if constexpr (std::is_floating_point_v<V>)
+            if (std::isnan(b)) return !std::isnan(a);
+        return a < b;
+    });
+    V best = values.front();
+    std::size_t best_count = 0;
+    for (std::size_t i = 0; i < values.size();) {
+        std::size_t j = i;
+        while (j < values.size() && values[j] == values[i]) ++j;
+        if (j - i > best_count) {
+            best = values[i];
+            best_count = j - i;
+        }
+        i = j;
+    }
+    return best;
+}
+
+// v <= mode + 5, without overflowing at the top of the value range.
+template <class V>
+bool at_or_below_noise(V v, V mode_value) {
+    if constexpr (std::is_floating_point_v<V>)
+        return v <= mode_value + 5;
+    else
+        return mode_value > std::numeric_limits<V>::max() - 5 || v <= mode_value + 5;
+}
+
+// Positions p >= 1 where the floored profile rises by more than peak / 5 over p - 1.
+template <class V>
+std::vector<std::int64_t> rising_edges(std::vector<V> shadow) {
+    std::vector<std::int64_t> edges;
+    if (shadow.empty()) return edges;
+    const V floor_mode = mode(shadow);
+    for (V& v : shadow)
+        if (at_or_below_noise(v, floor_mode)) v = V{0};
+    const V peak = *std::max_element(shadow.begin(), shadow.end());
+    const double step = static_cast<double>(peak) / 5;
+    for (std::size_t p = 1; p < shadow.size(); ++p) {
+        if (!(shadow[p - 1] < shadow[p])) continue;
+        double rise;
+        if constexpr (std::is_floating_point_v<V>)
+            rise = shadow[p] - shadow[p - 1];
+        else  // exact in unsigned arithmetic, as shadow[p] > shadow[p - 1]
+            rise = static_cast<double>(static_cast<std::uint64_t>(shadow[p]) -
+                                       static_cast<std::uint64_t>(shadow[p - 1]));
+        if (rise > step) edges.push_back(static_cast<std::int64_t>(p));
+    }
+    return edges;
+}
+
+template <class T>
+bool any_rule(const RasterView<T>& w) {
+    for (std::ptrdiff_t y = 0; y < w.rows(); ++y)
+        for (std::ptrdiff_t x = 0; x < w.cols(); ++x)
+            if (w(y, x) != T{}) return true;
+    return false;
+}
+
+// Rewrites the band of a doubled or thick vertical rule: rows holding at least a third of the
+// densest row's rule pixels become rule across the band (the crossings of horizontal rules),
+// the others background; then a 2-pixel rule stands at the middle wherever the band held ink.
+template <class T>
+void thin_double_rule(const RasterView<T>& grid, std::int64_t start, std::int64_t end,
+                      std::int64_t middle) {
+    const auto band = grid.window(0, start, grid.rows(), end + 3);
+    const auto band_sums = row_sums(band);  // taken before anything in the band changes
+    const auto band_peak = *std::max_element(band_sums.begin(), band_sums.end());
+    const double third = static_cast<double>(band_peak) / 3;
+    using V = ProfileValue<T>;
+    for (std::ptrdiff_t y = 0; y < grid.rows(); ++y) {
+        const V sum = band_sums[static_cast<std::size_t>(y)];
+        grid.fill(y, start, y + 1, end + 3, static_cast<double>(sum) >= third ? T(1) : T(0));
+        grid.fill(y, middle - 1, y + 1, middle + 1, V{0} < sum ? T(1) : T(0));
+    }
+}
+
+struct Boundaries {
+    std::vector<std::int64_t> rows, cols;
+};
+
+template <class T>
+Boundaries boundaries(const RasterView<T>& grid) {
+    Boundaries out;
+    auto row_edges = rising_edges(row_sums(grid));
+    row_edges.insert(row_edges.begin(), 0);
+    out.rows = row_boundaries(row_edges);
+
+    auto col_edges = rising_edges(col_sums(grid));
+    col_edges.insert(col_edges.begin(), 0);
+    for (const auto& group : column_groups(col_edges)) {
+        if (group.size() == 1) {
+            out.cols.push_back(group.front());
+            continue;
+        }
+        const std::int64_t middle = group_middle(group, grid.cols());
+        thin_double_rule(grid, group.front(), group.back(), middle);
+        out.cols.push_back(middle);
+    }
+    return out;
+}
+
+// Walks from slot (i, j) right and down while the current slot's right or bottom rule is
+// missing, never past the last boundary; returns the slot where it stops.
+template <class T>
+std::pair<std::size_t, std::size_t> walk(const RasterView<T>& grid, const Boundaries& bd,
+                                         std::size_t i, std::size_t j) {
+    constexpr std::int64_t probe = 5;
+    const std::size_t last_m = bd.rows.size() - 2, last_n = bd.cols.size() - 2;
+    std::size_t m = i, n = j;
+    for (;;) {
+        const std::int64_t top = bd.rows[m], bottom = bd.rows[m + 1];
+        const std::int64_t left = bd.cols[n], right = bd.cols[n + 1];
+        const bool right_open =
+            !any_rule(grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe));
+        const bool bottom_open =
+            !any_rule(grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right));
+        const bool down = bottom_open && m < last_m;
+        const bool across = right_open && n < last_n;
+        if (!down && !across) return {m, n};
+        m += down;
+        n += across;
+    }
+}
+
+}  // namespace cell_grid_detail
+
+// The cell grid of `grid`; rewrites doubled and thick vertical rules in place.
+template <class T>
+CellGrid find_cells_from_grid(const RasterView<T>& grid) {
+    CellGrid cells;
+    if (grid.empty()) return cells;
+    const auto bd = cell_grid_detail::boundaries(grid);
+    if (bd.rows.size() < 2 || bd.cols.size() < 2) return cells;
+    for (std::size_t i = 0; i + 1 < bd.rows.size(); ++i) {
+        auto& row = cells.emplace_back();
+        for (std::size_t j = 0; j + 1 < bd.cols.size(); ++j) {
+            const auto [m, n] = cell_grid_detail::walk(grid, bd, i, j);
+            row.push_back(CellRect{bd.cols[j], bd.rows[i], bd.cols[n + 1], bd.rows[m + 1],
+                                   static_cast<std::int64_t>(m - i + 1),
+                                   static_cast<std::int64_t>(n - j + 1)});
+        }
+    }
+    return cells;
+}
+
+}  // namespace tessarik

@@ -1,0 +1,218 @@
+#include "tables/cell_grid.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "canvas.hpp"
+
+namespace tessarik {
+namespace {
+
+using testing::Canvas;
+using I64 = std::vector<std::int64_t>;
+
+CellRect cell(std::int64_t x, std::int64_t y, std::int64_t r, std::int64_t b,
+              std::int64_t row_span = 1, std::int64_t col_span = 1) {
+    return CellRect{x, y, r, b, row_span, col_span};
+}
+
+Canvas<> bordered(std::ptrdiff_t h = 40, std::ptrdiff_t w = 60) {
+    Canvas<> c(h, w);
+    c.border();
+    return c;
+}
+
+// The boundaries a grid yields, read back from its cells.
+I64 row_starts(const CellGrid& g) {
+    I64 out;
+    for (const auto& row : g) out.push_back(row.front().y);
+    return out;
+}
+I64 col_starts(const CellGrid& g) {
+    I64 out;
+    for (const auto& c : g.front()) out.push_back(c.x);
+    return out;
+}
+
+TEST(FindCellsFromGrid, EmptyOrRulelessWindowsGiveNoCells) {
+    Canvas<> zeros(40, 60);
+    Canvas<> lone_rule(40, 60);
+    lone_rule.hline(20);  // rows only: no column boundary but 0
+    for (auto view : {zeros.view(), zeros.view().window(0, 0, 0, 60),
+                      zeros.view().window(0, 0, 40, 0), lone_rule.view()})
+        EXPECT_TRUE(find_cells_from_grid(view).empty());
+    EXPECT_EQ(zeros.data, std::vector<std::int64_t>(40 * 60, 0));
+}
+
+TEST(FindCellsFromGrid, BorderOnlyGivesOneCell) {
+    auto c = bordered();
+    EXPECT_EQ(find_cells_from_grid(c.view()), CellGrid{{cell(0, 0, 57, 37)}});
+}
+
+TEST(FindCellsFromGrid, MissingRuleMergesSlots) {
+    auto c = bordered();
+    c.hline(20).vline(30, 20);  // the vertical rule runs only below the horizontal one
+    const CellGrid expected = {
+        {cell(0, 0, 57, 20, 1, 2), cell(30, 0, 57, 20)},
+        {cell(0, 20, 30, 37), cell(30, 20, 57, 37)},
+    };
+    EXPECT_EQ(find_cells_from_grid(c.view()), expected);
+}
+
+TEST(FindCellsFromGrid, RowSpanFromMissingHorizontalRule) {
+    auto c = bordered(60, 60);
+    c.vline(30).hline(30, 30);  // the left column has no rule at row 30
+    const CellGrid expected = {
+        {cell(0, 0, 30, 57, 2, 1), cell(30, 0, 57, 30)},
+        {cell(0, 30, 30, 57), cell(30, 30, 57, 57)},
+    };
+    EXPECT_EQ(find_cells_from_grid(c.view()), expected);
+}
+
+TEST(FindCellsFromGrid, CloseRulesGroup) {
+    struct Case {
+        std::ptrdiff_t first, second;
+        bool vertical;
+        I64 starts;
+    };
+    const Case cases[] = {
+        {20, 25, false, {0, 20, 57}},      // rows 5 apart: one boundary at the upper rule
+        {20, 26, false, {0, 20, 26, 57}},  // 6 apart: two
+        {20, 30, true, {0, 25, 57}},       // columns 10 apart: one doubled rule, its middle
+        {20, 31, true, {0, 20, 31, 57}},   // 11 apart: two
+    };
+    for (const auto& k : cases) {
+        auto c = bordered(60, 60);
+        if (k.vertical)
+            c.vline(k.first).vline(k.second);
+        else
+            c.hline(k.first).hline(k.second);
+        const auto g = find_cells_from_grid(c.view());
+        ASSERT_FALSE(g.empty()) << k.first << "," << k.second;
+        I64 starts = k.vertical ? col_starts(g) : row_starts(g);
+        starts.push_back(k.vertical ? g.front().back().r : g.back().front().b);
+        EXPECT_EQ(starts, k.starts) << k.first << "," << k.second;
+    }
+}
+
+TEST(FindCellsFromGrid, DoubleRuleIsThinnedInTheParentRaster) {
+    // The window is a view into a larger raster, offset by (5, 7).
+    Canvas<> page(50, 75);
+    auto grid = page.view().window(5, 7, 45, 67);
+    grid.fill(0, 0, 3, 60, 1);
+    grid.fill(37, 0, 40, 60, 1);
+    grid.fill(0, 0, 40, 3, 1);
+    grid.fill(0, 57, 40, 60, 1);
+    grid.fill(0, 28, 40, 29, 1);
+    grid.fill(0, 32, 40, 33, 1);
+    page.block(0, 0, 5, 75);  // outside the window: must stay as it is
+
+    EXPECT_EQ(find_cells_from_grid(grid),
+              (CellGrid{{cell(0, 0, 30, 37), cell(30, 0, 57, 37)}}));
+    for (std::ptrdiff_t y = 0; y < 40; ++y)
+        for (std::ptrdiff_t x = 28; x < 35; ++x) {
+            const bool border_row = y < 3 || y >= 37;
+            const std::int64_t want = border_row || x == 29 || x == 30;
+            ASSERT_EQ(page.at(y + 5, x + 7), want) << "window row " << y << " column " << x;
+        }
+    EXPECT_EQ(page.at(0, 0), 1);
+    EXPECT_EQ(page.at(45, 35), 0);
+}
+
+TEST(FindCellsFromGrid, DoubleRuleAtEitherEdgeKeepsItsBoundaryInside) {
+    auto left = bordered();
+    left.vline(7);
+    EXPECT_EQ(find_cells_from_grid(left.view()), CellGrid{{cell(1, 0, 57, 37)}});
+    auto right = bordered();
+    right.vline(52);
+    EXPECT_EQ(find_cells_from_grid(right.view()), CellGrid{{cell(0, 0, 57, 37)}});
+}
+
+TEST(FindCellsFromGrid, OpenSideStopsAtTheLastBoundary) {
+    // The rule at row 52 joins the bottom border's group, so the last row boundary is 52 and
+    // the slot right of column 45 finds no rule below it: the walk stops there.
+    auto c = bordered(60, 60);
+    c.vline(45).hline(52, 3, 41);
+    EXPECT_EQ(find_cells_from_grid(c.view()),
+              (CellGrid{{cell(0, 0, 45, 52), cell(45, 0, 57, 52)}}));
+
+    // No border, and the last vertical rule only below row 20: the slot left of it is open
+    // to the right at the last column boundary.
+    Canvas<> open(40, 60);
+    open.hline(0).hline(20).vline(0).vline(30).vline(45, 20);
+    EXPECT_EQ(find_cells_from_grid(open.view()),
+              (CellGrid{{cell(0, 0, 30, 20), cell(30, 0, 45, 20)}}));
+}
+
+TEST(FindCellsFromGrid, PixelTypesAgree) {
+    Canvas<std::int64_t> wide = bordered();
+    wide.hline(20).vline(30, 20);
+    Canvas<std::uint8_t> narrow(40, 60);
+    Canvas<double> real(40, 60);
+    auto flags = std::make_unique<bool[]>(wide.data.size());  // vector<bool> has no data()
+    for (std::size_t i = 0; i < wide.data.size(); ++i) {
+        narrow.data[i] = static_cast<std::uint8_t>(wide.data[i]);
+        flags[i] = wide.data[i] != 0;
+        real.data[i] = static_cast<double>(wide.data[i]);
+    }
+    const auto expected = find_cells_from_grid(wide.view());
+    EXPECT_EQ(find_cells_from_grid(narrow.view()), expected);
+    EXPECT_EQ(find_cells_from_grid(RasterView<bool>(flags.get(), 40, 60)), expected);
+    EXPECT_EQ(find_cells_from_grid(real.view()), expected);
+}
+
+// Random rule rasters: rules of random length and thickness, sometimes a border, sometimes
+// noise. The grid must always be empty or rectangular with every span inside it.
+TEST(FindCellsFromGrid, RandomRulesGiveRectangularGrids) {
+    const std::uint32_t base_seed = 20261214;
+    for (std::uint32_t round = 0; round < 400; ++round) {
+        const std::uint32_t seed = base_seed + round;
+        std::mt19937 rng(seed);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        Canvas<> c(pick(0, 90), pick(0, 90));
+        if (c.rows > 0 && c.cols > 0) {
+            if (pick(0, 1)) c.border();
+            for (int k = pick(0, 12); k > 0; --k) {
+                const std::ptrdiff_t thick = pick(1, 3);
+                const std::ptrdiff_t y = pick(0, int(c.rows) - 1), x = pick(0, int(c.cols) - 1);
+                if (pick(0, 1))  // a horizontal rule through (y, x)
+                    c.block(y, pick(0, int(x)), y + thick, pick(int(x) + 1, int(c.cols)));
+                else
+                    c.block(pick(0, int(y)), x, pick(int(y) + 1, int(c.rows)), x + thick);
+            }
+            for (int k = pick(0, 20); k > 0; --k) {  // specks
+                const std::ptrdiff_t y = pick(0, int(c.rows) - 1), x = pick(0, int(c.cols) - 1);
+                c.block(y, x, y + 1, x + 1);
+            }
+        }
+        const auto g = find_cells_from_grid(c.view());
+        SCOPED_TRACE("seed " + std::to_string(seed) + " size " + std::to_string(c.rows) + "x" +
+                     std::to_string(c.cols));
+        if (g.empty()) continue;
+        const std::size_t nrows = g.size(), ncols = g.front().size();
+        ASSERT_GT(ncols, 0u);
+        for (std::size_t i = 0; i < nrows; ++i) {
+            ASSERT_EQ(g[i].size(), ncols) << "row " << i;
+            for (std::size_t j = 0; j < ncols; ++j) {
+                const CellRect& k = g[i][j];
+                ASSERT_GE(k.row_span, 1);
+                ASSERT_GE(k.col_span, 1);
+                ASSERT_LE(i + std::size_t(k.row_span), nrows) << "cell " << i << "," << j;
+                ASSERT_LE(j + std::size_t(k.col_span), ncols) << "cell " << i << "," << j;
+                ASSERT_EQ(k.y, g[i].front().y);
+                ASSERT_EQ(k.x, g.front()[j].x);
+                ASSERT_LT(k.x, k.r);
+                ASSERT_LT(k.y, k.b);
+                ASSERT_LE(k.r, c.cols);
+                ASSERT_LE(k.b, c.rows);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessarik
