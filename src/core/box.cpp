@@ -115,10 +115,10 @@ void Box::clear_refs() { chars = py::none(); }
 py::dict base_record(py::handle self) {
     const Rect e = Rect::of(self);
     py::dict rec;
-    rec["x"] = e.x.floor().to_python();
-    rec["y"] = e.y.floor().to_python();
-    rec["r"] = e.r.ceil().to_python();
-    rec["b"] = e.b.ceil().to_python();
+    rec["x"] = e.x.floor_py();
+    rec["y"] = e.y.floor_py();
+    rec["r"] = e.r.ceil_py();
+    rec["b"] = e.b.ceil_py();
     rec["str"] = self.attr("text");
     rec["type"] = self.attr("type");
     return rec;
@@ -244,8 +244,8 @@ void init_box(py::module_& m) {
     cls.def_property_readonly("text", [](Box& self) { return self.text(); });
     cls.def_property_readonly("is_line", &Box::is_line);
     cls.def_property_readonly("rect", [](const Box& self) {
-        return py::make_tuple(self.x.floor().to_python(), self.y.floor().to_python(),
-                              self.r.ceil().to_python(), self.b.ceil().to_python());
+        return py::make_tuple(self.x.floor_py(), self.y.floor_py(),
+                              self.r.ceil_py(), self.b.ceil_py());
     });
 
     // Geometry. The operators reach include_box, intersect and include_point by name, so a

@@ -53,6 +53,24 @@ py::object Num::to_python() const {
 Num Num::floor() const { return is_int_ ? *this : float_to_int(d_, std::floor); }
 Num Num::ceil() const { return is_int_ ? *this : float_to_int(d_, std::ceil); }
 
+namespace {
+
+py::object round_to_python(double v, double (*round)(double)) {
+    if (std::isnan(v)) throw py::value_error("cannot convert float NaN to integer");
+    if (std::isinf(v)) raise(PyExc_OverflowError, "cannot convert float infinity to integer");
+    return py::reinterpret_steal<py::object>(PyLong_FromDouble(round(v)));
+}
+
+}  // namespace
+
+py::object Num::floor_py() const {
+    return is_int_ ? to_python() : round_to_python(d_, std::floor);
+}
+
+py::object Num::ceil_py() const {
+    return is_int_ ? to_python() : round_to_python(d_, std::ceil);
+}
+
 Num Num::abs() const {
     if (!is_int_) return real(std::fabs(d_));
     return i_ < 0 ? -*this : *this;

@@ -35,6 +35,9 @@ public:
     // Math.floor / math.ceil: integers, OverflowError for infinities, ValueError for NaN.
     Num floor() const;
     Num ceil() const;
+    // The same roundings as Python ints of any size, for records and clip rectangles.
+    py::object floor_py() const;
+    py::object ceil_py() const;
     Num abs() const;
     Num to_real() const { return real(value()); }
 

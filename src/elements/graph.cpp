@@ -36,8 +36,8 @@ py::object get_pixmap(const Graph& self) {
         clip = py::make_tuple(self.x.to_python() / scale, self.y.to_python() / scale,
                               self.r.to_python() / scale, self.b.to_python() / scale);
     } else {
-        clip = py::make_tuple(self.x.floor().to_python(), self.y.floor().to_python(),
-                              self.r.ceil().to_python(), self.b.ceil().to_python());
+        clip = py::make_tuple(self.x.floor_py(), self.y.floor_py(),
+                              self.r.ceil_py(), self.b.ceil_py());
     }
     return self.page.attr("getPixmap")(py::arg("clip") = clip);
 }

@@ -77,10 +77,10 @@ py::dict line_record(py::handle self_obj) {
     py::list pieces;
     for (py::handle piece : self.boxs) pieces.append(piece_record(piece));
     py::dict rec;
-    rec["x"] = self.x.floor().to_python();
-    rec["y"] = self.y.floor().to_python();
-    rec["r"] = self.r.ceil().to_python();
-    rec["b"] = self.b.ceil().to_python();
+    rec["x"] = self.x.floor_py();
+    rec["y"] = self.y.floor_py();
+    rec["r"] = self.r.ceil_py();
+    rec["b"] = self.b.ceil_py();
     rec["type"] = py::str(type_name_lower(self_obj));
     rec["boxs"] = pieces;
     return rec;

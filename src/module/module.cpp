@@ -56,10 +56,23 @@ void set_up_ocr(py::module_& m) {
     }
 }
 
+// A member called on an object of the wrong class (Graph.save(paragraph, ...)) reaches a C++
+// cast that fails; that is a caller's type error, not a runtime failure.
+void translate_cast_errors() {
+    py::register_local_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const py::cast_error& e) {
+            PyErr_SetString(PyExc_TypeError, e.what());
+        }
+    });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(document, m) {
     m.doc() = "Document-layout extraction: pages, text lines, paragraphs, titles, tables, pictures.";
+    translate_cast_errors();
     bind_libraries(m);
     set_up_ocr(m);
 

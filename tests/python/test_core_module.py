@@ -201,3 +201,16 @@ def test_import_leaves_warning_filters_alone(tmp_path):
     )
     assert result.returncode == 0, result.stderr
     assert result.stderr == ""
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda td: td.Graph.save(td.Paragraph(None, []), "x.png"),
+        lambda td: td.TextLine.json(td.Box([])),
+        lambda td: td.Page.getText(td.Box([])),
+    ],
+)
+def test_member_called_on_wrong_class_is_a_type_error(td, call):
+    with pytest.raises(TypeError):
+        call(td)
