@@ -71,12 +71,9 @@ def test_characters_follow_the_box_order_and_are_shared(td):
     assert only.text == "AB" and only.chars[0] is a.chars[0]
 
 
-@pytest.mark.parametrize("centre, expected", [
-    ((40, 40), ["x", ""]),    # on the vertical rule between the two cells: the left one
-], ids=["vertical-edge"])
-def test_centre_on_a_shared_vertical_edge_goes_left(td, centre, expected):
+def test_centre_on_a_shared_vertical_edge_goes_left(td):
     t, _ = ruled(td, 40, 60, cols=[30])
-    t.boxs = [box(td, "x", centre[0] - 2, centre[1] - 5)]
+    t.boxs = [box(td, "x", 38, 35)]  # centred on (40, 40): window column 30, the rule
     t.layout()
     assert [c.text for c in t.cells] == ["x"] and t.cols == 1  # the empty right column goes
 
@@ -174,3 +171,19 @@ def test_layout_errors(td):
     t.boxs = [box(td, "a", 20, 30)]
     with pytest.raises(ValueError):
         t.layout()
+
+
+def raw_span(text, x, y, w=4, h=10):
+    chars = [{"c": c, "bbox": (x + i * w, y, x + (i + 1) * w, y + h)} for i, c in enumerate(text)]
+    return {"bbox": (x, y, x + len(text) * w, y + h), "chars": chars, "font": "F", "color": 0}
+
+
+def test_raw_text_spans_are_laid_out_and_blank_ones_dropped(td):
+    t, _ = ruled(td, 40, 120, cols=[60])
+    line = {"bbox": (20, 30, 100, 40),
+            "spans": [raw_span("ab", 20, 30), raw_span(" \u3000 ", 95, 30), raw_span("c", 90, 30)]}
+    t._blocks = [[line]]
+    t.layout()
+    assert t.boxs == []
+    assert layout_of(t) == [[("ab", 1, 1), ("c", 1, 1)]]
+    assert t.cells[0].chars[0].font == "F"
