@@ -5,6 +5,7 @@
 // table coordinates and hands over their rectangles and centres.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -23,11 +24,16 @@ struct PixelRect {
 // ascenders and descenders of neighbouring lines do not merge into one band.
 std::int64_t text_inset(std::int64_t height);
 
+// Edges this far out lie beyond any mask; clamping them keeps the band arithmetic in range.
+inline constexpr std::int64_t kFarEdge = std::int64_t{1} << 52;
+
 // Sets the box's band to 1, clipped to the mask.
 template <class T>
 void paint_text_box(const RasterView<T>& mask, const PixelRect& box) {
-    const std::int64_t inset = text_inset(box.b - box.y);
-    mask.fill(box.y + inset, box.x, box.b - inset, box.r, T(1));
+    auto near = [](std::int64_t v) { return std::clamp(v, -kFarEdge, kFarEdge); };
+    const std::int64_t x = near(box.x), y = near(box.y), r = near(box.r), b = near(box.b);
+    const std::int64_t inset = text_inset(b - y);
+    mask.fill(y + inset, x, b - inset, r, T(1));
 }
 
 struct CellIndex {

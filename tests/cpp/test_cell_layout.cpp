@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "canvas.hpp"
 
 namespace tessarik {
@@ -26,6 +28,16 @@ TEST(PaintTextBox, BandInsideTheMaskOnly) {
                             (y < 2 && x >= 25);
             ASSERT_EQ(mask.at(y, x), in ? 1 : 0) << y << "," << x;
         }
+}
+
+TEST(PaintTextBox, FarEdgesDoNotOverflow) {
+    constexpr auto lo = std::numeric_limits<std::int64_t>::min();
+    constexpr auto hi = std::numeric_limits<std::int64_t>::max();
+    Canvas<> mask(4, 4);
+    paint_text_box(mask.view(), PixelRect{lo, 0, hi, 2});  // a full-height band, every column
+    paint_text_box(mask.view(), PixelRect{0, hi - 10, 4, hi});  // far below the mask
+    for (std::ptrdiff_t y = 0; y < 4; ++y)
+        for (std::ptrdiff_t x = 0; x < 4; ++x) ASSERT_EQ(mask.at(y, x), y < 2 ? 1 : 0);
 }
 
 // Two rows, two columns; the first cell is merged over both columns.

@@ -161,6 +161,23 @@ def test_line_like_table_keeps_its_given_boxes(td):
     assert t.lines == [] and (t.rows, t.cols) == (4, 5) and t.binary is None
 
 
+@pytest.mark.parametrize("edge, error", [(float("inf"), OverflowError),
+                                         (float("nan"), ValueError)])
+def test_box_edges_that_are_no_pixel(td, edge, error):
+    t, _ = ruled(td, 40, 60)
+    t.boxs = [td.Box([td.Char("a", 20, 30, 24, 40)], 20, 30, edge, 40)]
+    with pytest.raises(error):
+        t.layout()
+
+
+def test_huge_box_paints_within_the_mask(td):
+    t, _ = ruled(td, 40, 60)
+    t.boxs = [td.Box([td.Char("a", 20, 30, 24, 40)], -2 ** 62, 30, 2 ** 62, 40)]
+    t.layout()
+    assert t.binary[12:18].all() and t.binary.sum() == 6 * 60
+    assert [c.text for c in t.cells] == ["a"]
+
+
 def test_layout_errors(td):
     t, _ = ruled(td, 40, 60)
     t.boxs = [object()]
