@@ -55,7 +55,7 @@ py::dict table_record(py::handle self);
 // A table of class `cls` from its record (read through Dict), with no page.
 py::object load_table(py::handle cls, py::handle j);
 // The table as an HTML fragment; covered cells are left out, merged ones carry their spans.
-std::string table_html(py::handle self);
+py::str table_html(py::handle self);
 // Table.load_from_metas: a table (or paragraph) from the elements of a table block, with the
 // positions of the elements it absorbed, highest first.
 py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,

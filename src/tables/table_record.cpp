@@ -13,26 +13,21 @@ std::int64_t span_of(py::handle cell, const char* name) {
 }
 
 // Cell text as HTML text: only the three characters that would open or close markup change.
-void append_escaped(std::string& out, const std::string& text) {
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
+// Kept as Python text throughout, so any text a PDF yields (lone surrogates included) passes.
+py::object escaped(py::handle text) {
+    return text.attr("replace")("&", "&amp;").attr("replace")("<", "&lt;").attr("replace")(
+        ">", "&gt;");
 }
 
-void append_cell(std::string& out, py::handle cell) {
+void append_cell(py::list& parts, py::handle cell) {
     const std::int64_t row_span = span_of(cell, "row_span"), col_span = span_of(cell, "col_span");
     if (row_span == 0 || col_span == 0) return;  // covered by a merged cell
-    out += "<td";
-    if (row_span > 1) out += " rowspan=" + std::to_string(row_span);
-    if (col_span > 1) out += " colspan=" + std::to_string(col_span);
-    out += ">";
-    append_escaped(out, py::cast<std::string>(cell.attr("text")));
-    out += "</td>\n";
+    std::string open = "<td";
+    if (row_span > 1) open += " rowspan=" + std::to_string(row_span);
+    if (col_span > 1) open += " colspan=" + std::to_string(col_span);
+    parts.append(py::str(open + ">"));
+    parts.append(escaped(cell.attr("text")));
+    parts.append(py::str("</td>\n"));
 }
 
 }  // namespace
@@ -55,15 +50,16 @@ py::object load_table(py::handle cls, py::handle j) {
     return cls(py::none(), rows, j.attr("x"), j.attr("y"), j.attr("r"), j.attr("b"));
 }
 
-std::string table_html(py::handle self) {
-    std::string out = "<table>\n<tbody>";
+py::str table_html(py::handle self) {
+    py::list parts;
+    parts.append(py::str("<table>\n<tbody>"));
     for (py::handle line : self.attr("lines")) {
-        out += "<tr>\n";
-        for (py::handle cell : line.attr("boxs")) append_cell(out, cell);
-        out += "\n</tr>";
+        parts.append(py::str("<tr>\n"));
+        for (py::handle cell : line.attr("boxs")) append_cell(parts, cell);
+        parts.append(py::str("\n</tr>"));
     }
-    out += "</tbody>\n</table>";
-    return out;
+    parts.append(py::str("</tbody>\n</table>"));
+    return py::str("").attr("join")(parts);
 }
 
 }  // namespace tessarik

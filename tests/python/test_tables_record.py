@@ -41,8 +41,8 @@ def test_html_skips_covered_cells_but_keeps_their_row(td):
 
 
 def test_html_escapes_markup_characters_only(td):
-    t = table(td, [cell(td, '<a & "b">\'表\'')])
-    assert "<td>&lt;a &amp; \"b\"&gt;'表'</td>\n" in t.html
+    t = table(td, [cell(td, '<a & "b">\'表\''), cell(td, "\ud800&")])
+    assert "<td>&lt;a &amp; \"b\"&gt;'表'</td>\n<td>\ud800&amp;</td>\n" in t.html
 
 
 def test_line_record_and_html(td):
