@@ -71,6 +71,52 @@ void replace_contents(py::handle list, const py::list& items) {
         throw py::error_already_set();
 }
 
+// The characters each cell receives, in the order of the box list, and the boxes no cell
+// took.
+struct Placement {
+    std::vector<std::vector<py::list>> chars;
+    py::list remaining;
+};
+
+Placement place_boxes(const Table& t, const CellGrid& cells, const py::list& boxes,
+                      Table::Orphans orphans) {
+    Placement out;
+    out.chars.resize(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) out.chars[i].resize(cells[i].size());
+    for (py::handle box : boxes) {
+        const auto at = cell_for(t, cells, box, orphans);
+        if (!at) {
+            out.remaining.append(box);
+            continue;
+        }
+        for (py::handle ch : box.attr("chars")) out.chars[at->row][at->col].append(ch);
+    }
+    return out;
+}
+
+// One text line per grid row over its new cells, spanning the table's width from the top to
+// the bottom of its first cell; `filled` tells which cells received characters.
+std::vector<py::object> row_lines_of(const Table& t, const CellGrid& cells,
+                                     const std::vector<std::vector<py::list>>& chars,
+                                     std::vector<std::vector<bool>>& filled) {
+    py::list grid_rows = cell_boxes(cells);
+    std::vector<py::object> out;
+    filled.assign(cells.size(), {});
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        py::list row = grid_rows[i];
+        for (std::size_t j = 0; j < cells[i].size(); ++j) {
+            row[j].cast<Box&>().chars = chars[i][j];
+            filled[i].push_back(py::len(chars[i][j]) > 0);
+        }
+        const CellRect& first = cells[i].front();
+        py::tuple rect = py::make_tuple(
+            t.x.to_python(), (t.y + Num::real(static_cast<double>(first.y))).to_python(),
+            t.r.to_python(), (t.y + Num::real(static_cast<double>(first.b))).to_python());
+        out.push_back(py::cast(std::make_unique<TextLine>(row, rect)));
+    }
+    return out;
+}
+
 // Drops the cells of the columns not kept from the row's own cell list and sets the spans.
 void prune_row(py::handle line, const PrunedGrid& pruned, std::size_t p) {
     py::list all = py::reinterpret_borrow<py::list>(line.attr("boxs"));
@@ -125,38 +171,13 @@ void Table::layout(py::handle self, Orphans orphans) {
     rows = static_cast<std::int64_t>(cells.size());
     cols = cells.empty() ? 0 : static_cast<std::int64_t>(cells.front().size());
 
-    // Each box goes to one cell; a cell's characters follow the order of the box list.
-    std::vector<std::vector<py::list>> cell_chars(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) cell_chars[i].resize(cells[i].size());
-    py::list remaining;
-    for (py::handle box : box_list) {
-        const auto at = cell_for(*this, cells, box, orphans);
-        if (!at) {
-            remaining.append(box);
-            continue;
-        }
-        for (py::handle ch : box.attr("chars")) cell_chars[at->row][at->col].append(ch);
-    }
+    Placement placed = place_boxes(*this, cells, box_list, orphans);
     if (given) {
-        if (PyList_Check(boxs.ptr())) replace_contents(boxs, remaining);
-        else boxs = remaining;
+        if (PyList_Check(boxs.ptr())) replace_contents(boxs, placed.remaining);
+        else boxs = placed.remaining;
     }
-
-    py::list grid_rows = cell_boxes(cells);
-    std::vector<py::object> row_lines;
-    std::vector<std::vector<bool>> filled(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        py::list row = grid_rows[i];
-        for (std::size_t j = 0; j < cells[i].size(); ++j) {
-            row[j].cast<Box&>().chars = cell_chars[i][j];
-            filled[i].push_back(py::len(cell_chars[i][j]) > 0);
-        }
-        const CellRect& first = cells[i].front();
-        py::tuple rect = py::make_tuple(
-            x.to_python(), (y + Num::real(static_cast<double>(first.y))).to_python(),
-            r.to_python(), (y + Num::real(static_cast<double>(first.b))).to_python());
-        row_lines.push_back(py::cast(std::make_unique<TextLine>(row, rect)));
-    }
+    std::vector<std::vector<bool>> filled;
+    std::vector<py::object> row_lines = row_lines_of(*this, cells, placed.chars, filled);
 
     const PrunedGrid pruned = prune_cells(cells, filled);
     py::list kept;

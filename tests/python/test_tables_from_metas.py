@@ -104,10 +104,11 @@ def test_piece_outside_every_cell_goes_to_the_nearest_cell(td):
     assert "WIDE" in t.text
 
 
-def test_window_without_cells_keeps_the_absorbed_lines(td):
+@pytest.mark.parametrize("window", [np.zeros((0, 0), dtype=np.int64), None],
+                         ids=["empty", "none"])
+def test_window_without_cells_keeps_the_absorbed_lines(td, window):
     metas = grid_block(td, [["a", "b", "c"], ["d", "e", "f"]])
-    empty_window = np.zeros((0, 0), dtype=np.int64)
-    p, positions = td.Table.load_from_metas(None, metas, empty_window, 20, 30, 203, 90)
+    p, positions = td.Table.load_from_metas(None, metas, window, 20, 30, 203, 90)
     assert type(p) is td.Paragraph and positions == [1, 0]
     assert p.lines == [metas[0].lines[0], metas[1].lines[0]] and p.text == "abcdef"
 
