@@ -1,8 +1,10 @@
-"""Times the cell search and the separator drawing on an A4-sized ruling raster.
+"""Times the cell search, the separator drawing and the text-to-cell layout on an A4-sized
+ruling raster.
 
 A 30-row, 10-column ruled table fills most of an 842 x 595 page raster (one element per
 point); every cell holds two text columns and two text lines, so the separator pass draws
-both vertical and horizontal stripes. Each run works on fresh copies of the rasters.
+both vertical and horizontal stripes; the layout places one text box per text block. Each
+run works on fresh copies of the rasters.
 
     PYTHONPATH=build/dev/python python bench/bench_tables.py [repeats]
 """
@@ -37,6 +39,18 @@ def page_rasters():
     return grid, text
 
 
+def text_boxes(text):
+    """One box with one character per text block of the mask, in page coordinates."""
+    boxes = []
+    rows = np.flatnonzero(np.diff(np.concatenate(([0], text.any(axis=1).astype(int)))) == 1)
+    for y in rows:
+        cols = np.flatnonzero(np.diff(np.concatenate(([0], text[y].astype(int), [0]))))
+        for x0, x1 in zip(cols[::2], cols[1::2]):
+            rect = (LEFT + int(x0), TOP + int(y), LEFT + int(x1), TOP + int(y) + 6)
+            boxes.append(td.Box([td.Char("t", *rect)], *rect))
+    return boxes
+
+
 def timed(fn, repeats):
     times = []
     for _ in range(repeats):
@@ -44,6 +58,7 @@ def timed(fn, repeats):
         table = td.Table(None, [], LEFT, TOP, LEFT + WIDTH, TOP + HEIGHT)
         table.grid = grid[TOP:TOP + HEIGHT, LEFT:LEFT + WIDTH]
         table.binary = text
+        table.boxs = text_boxes(text)
         table.add_edges()
         start = time.perf_counter()
         fn(table)
@@ -56,6 +71,7 @@ def main():
     cases = {
         "find_cells_from_grid": lambda t: t.find_cells_from_grid(t.grid),
         "deal_sub_binary": lambda t: t.deal_sub_binary(),
+        "layout": lambda t: t.layout(),
     }
     for name, fn in cases.items():
         times = timed(fn, repeats)

@@ -69,25 +69,6 @@ py::list section_arrays(const Sections& sections) {
     return out;
 }
 
-py::list cell_rows(const CellGrid& grid) {
-    py::list rows;
-    for (const auto& row : grid) {
-        py::list cells;
-        for (const CellRect& c : row) {
-            auto box = std::make_unique<Box>(
-                py::list(), Rect{Num::real(static_cast<double>(c.x)),
-                                 Num::real(static_cast<double>(c.y)),
-                                 Num::real(static_cast<double>(c.r)),
-                                 Num::real(static_cast<double>(c.b))});
-            box->row_span = c.row_span;
-            box->col_span = c.col_span;
-            cells.append(py::cast(std::move(box)));
-        }
-        rows.append(cells);
-    }
-    return rows;
-}
-
 template <class F>
 py::list middles_of_mask(py::handle binary, F&& f) {
     return int_list(visit_raster(binary, Access::read, std::forward<F>(f)));
@@ -185,11 +166,19 @@ void init_table(py::module_& m) {
     cls.def("add_edges", &Table::add_edges);
     cls.def("clip_edges", &Table::clip_edges);
     cls.def("deal_sub_binary", &Table::deal_sub_binary);
+    cls.def("layout",
+            [](py::handle self) { self.cast<Table&>().layout(self, Table::Orphans::stay); });
+    cls.def("json", &table_record);
+    def_classmethod(cls, "load", &load_table, py::arg("j"));
+    cls.def_property_readonly("html", &table_html);
+    def_classmethod(cls, "load_from_metas", &load_from_metas, py::arg("page"),
+                    py::arg("meta_list"), py::arg("binary"), py::arg("x"), py::arg("y"),
+                    py::arg("r"), py::arg("b"));
     // The table itself is not read: the cells come from the window alone.
     cls.def(
         "find_cells_from_grid",
         [](py::handle, py::handle binary) {
-            return cell_rows(visit_raster(binary, Access::write,
+            return cell_boxes(visit_raster(binary, Access::write,
                                           [](auto g) { return find_cells_from_grid(g); }));
         },
         py::arg("binary"));

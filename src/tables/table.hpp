@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "elements/elements.hpp"
+#include "tables/cell_grid.hpp"
 
 namespace tessarik {
 
@@ -33,9 +35,32 @@ public:
     // Draws the separators the text gaps imply into `grid`.
     void deal_sub_binary();
 
+    // What becomes of a text box whose centre lies in no cell: it stays in `boxs`, or it goes
+    // to the nearest cell (for boxes taken from page elements, whose text must not vanish).
+    enum class Orphans { stay, nearest };
+    // Lays the text boxes (or the raw text) into the cells of the window; `self` is this
+    // table's Python object, through which overridable operations are reached.
+    void layout(py::handle self, Orphans orphans);
+
     int visit_refs(visitproc visit, void* arg) const override;
     void clear_refs() override;
 };
+
+// The cells of a grid as rows of new Boxes in window coordinates, with their spans and an
+// empty chars list each.
+py::list cell_boxes(const CellGrid& grid);
+
+// The table record: the base keys without "str", then "rows" (each row's text-line record).
+py::dict table_record(py::handle self);
+// A table of class `cls` from its record (read through Dict), with no page.
+py::object load_table(py::handle cls, py::handle j);
+// The table as an HTML fragment; covered cells are left out, merged ones carry their spans.
+py::str table_html(py::handle self);
+// Table.load_from_metas: a table (or paragraph) from the elements of a table block, with the
+// positions of the elements it absorbed, highest first.
+py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
+                          py::handle binary, py::handle x, py::handle y, py::handle r,
+                          py::handle b);
 
 // A ruling line: a table with no rows, whatever rows it is given.
 class Line : public Table {

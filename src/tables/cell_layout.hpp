@@ -1,0 +1,65 @@
+// Laying text into a table's cells: the text mask painted from text boxes, the cell a box
+// belongs to, and the pruning of rows and columns that received no text.
+//
+// Plain geometry over the cell grid of cell_grid.hpp; the binding layer moves the boxes into
+// table coordinates and hands over their rectangles and centres.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/raster.hpp"
+#include "tables/cell_grid.hpp"
+
+namespace tessarik {
+
+// A text box's rectangle in table coordinates, rounded outwards to whole pixels.
+struct PixelRect {
+    std::int64_t x = 0, y = 0, r = 0, b = 0;
+};
+
+// The rows a text box paints are its height less a fifth at top and bottom, so that the
+// ascenders and descenders of neighbouring lines do not merge into one band.
+std::int64_t text_inset(std::int64_t height);
+
+// Edges this far out lie beyond any mask; clamping them keeps the band arithmetic in range.
+inline constexpr std::int64_t kFarEdge = std::int64_t{1} << 52;
+
+// Sets the box's band to 1, clipped to the mask.
+template <class T>
+void paint_text_box(const RasterView<T>& mask, const PixelRect& box) {
+    auto near = [](std::int64_t v) { return std::clamp(v, -kFarEdge, kFarEdge); };
+    const std::int64_t x = near(box.x), y = near(box.y), r = near(box.r), b = near(box.b);
+    const std::int64_t inset = text_inset(b - y);
+    mask.fill(y + inset, x, b - inset, r, T(1));
+}
+
+struct CellIndex {
+    std::size_t row = 0, col = 0;
+    friend bool operator==(const CellIndex&, const CellIndex&) = default;
+};
+
+// The first cell, rows top-down and cells left to right, whose rectangle holds the point
+// (edges included); none when no cell does.
+std::optional<CellIndex> cell_holding(const CellGrid& grid, double px, double py);
+
+// The cell nearest to the point (distance to its rectangle, 0 inside), the first of equally
+// near ones; none only for an empty grid.
+std::optional<CellIndex> nearest_cell(const CellGrid& grid, double px, double py);
+
+// What is left of a grid once the rows and columns without text are dropped.
+struct PrunedGrid {
+    std::vector<std::size_t> rows;  // grid rows kept, top-down
+    std::vector<std::size_t> cols;  // grid columns kept, left to right
+    // Spans of the kept cells, [kept row][kept col]: a merged cell's spans count only the
+    // rows and columns kept, and an empty cell inside another cell's merged area is 0/0.
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> spans;
+};
+
+// `filled[i][j]` tells whether grid cell (i, j) received text. Every merged cell, with or
+// without text, covers the empty cells of its area, so each grid position stays shown once.
+PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled);
+
+}  // namespace tessarik

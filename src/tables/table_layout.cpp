@@ -1,0 +1,271 @@
+// Table.layout (text boxes into the cells of the ruling window) and Table.load_from_metas
+// (a borderless table from a block of page elements).
+#include <pybind11/numpy.h>
+
+#include <optional>
+#include <vector>
+
+#include "core/ndarray.hpp"
+#include "tables/cell_layout.hpp"
+#include "tables/table.hpp"
+
+namespace tessarik {
+
+namespace {
+
+bool truth(py::handle o) {
+    const int rc = PyObject_IsTrue(o.ptr());
+    if (rc < 0) throw py::error_already_set();
+    return rc == 1;
+}
+
+bool blank(py::handle box) { return py::len(box.attr("text").attr("strip")()) == 0; }
+
+// The boxes of the raw text spans inside the table, blank ones left out.
+py::list raw_text_boxes(py::handle self) {
+    py::object load_span = py::type::of<Box>().attr("load_span");
+    py::list out;
+    for (py::handle block : self.attr("get_blocks")())
+        for (py::handle raw : block)
+            for (py::handle span : raw[py::str("spans")]) {
+                py::object box = load_span(span);
+                if (!blank(box)) out.append(box);
+            }
+    return out;
+}
+
+// A box's rectangle moved into the table's coordinates.
+Rect moved(const Table& t, py::handle box) {
+    const Rect e = Rect::of(box);
+    return {e.x - t.x, e.y - t.y, e.r - t.x, e.b - t.y};
+}
+
+// A new signed 64-bit mask of the window's shape with every box's band painted.
+py::object paint_mask(const Table& t, const py::list& boxes) {
+    const auto shape = visit_raster(t.grid, Access::read, [](auto g) {
+        return std::pair{g.rows(), g.cols()};
+    });
+    py::array_t<std::int64_t> mask({shape.first, shape.second});
+    RasterView<std::int64_t> view(mask.mutable_data(), shape.first, shape.second);
+    view.fill(0, 0, shape.first, shape.second, 0);
+    for (py::handle box : boxes) {
+        const Rect m = moved(t, box);
+        paint_text_box(view, PixelRect{m.x.floor().int_value(), m.y.floor().int_value(),
+                                       m.r.ceil().int_value(), m.b.ceil().int_value()});
+    }
+    return mask;
+}
+
+std::optional<CellIndex> cell_for(const Table& t, const CellGrid& cells, py::handle box,
+                                  Table::Orphans orphans) {
+    const Rect m = moved(t, box);
+    const double cx = ((m.x + m.r) / Num::integer(2)).value();
+    const double cy = ((m.y + m.b) / Num::integer(2)).value();
+    if (auto held = cell_holding(cells, cx, cy)) return held;
+    if (orphans == Table::Orphans::nearest) return nearest_cell(cells, cx, cy);
+    return std::nullopt;
+}
+
+void replace_contents(py::handle list, const py::list& items) {
+    if (PyList_SetSlice(list.ptr(), 0, PY_SSIZE_T_MAX, items.ptr()) != 0)
+        throw py::error_already_set();
+}
+
+// The characters each cell receives, in the order of the box list, and the boxes no cell
+// took.
+struct Placement {
+    std::vector<std::vector<py::list>> chars;
+    py::list remaining;
+};
+
+Placement place_boxes(const Table& t, const CellGrid& cells, const py::list& boxes,
+                      Table::Orphans orphans) {
+    Placement out;
+    out.chars.resize(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) out.chars[i].resize(cells[i].size());
+    for (py::handle box : boxes) {
+        const auto at = cell_for(t, cells, box, orphans);
+        if (!at) {
+            out.remaining.append(box);
+            continue;
+        }
+        for (py::handle ch : box.attr("chars")) out.chars[at->row][at->col].append(ch);
+    }
+    return out;
+}
+
+// One text line per grid row over its new cells, spanning the table's width from the top to
+// the bottom of its first cell; `filled` tells which cells received characters.
+std::vector<py::object> row_lines_of(const Table& t, const CellGrid& cells,
+                                     const std::vector<std::vector<py::list>>& chars,
+                                     std::vector<std::vector<bool>>& filled) {
+    py::list grid_rows = cell_boxes(cells);
+    std::vector<py::object> out;
+    filled.assign(cells.size(), {});
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        py::list row = grid_rows[i];
+        for (std::size_t j = 0; j < cells[i].size(); ++j) {
+            row[j].cast<Box&>().chars = chars[i][j];
+            filled[i].push_back(py::len(chars[i][j]) > 0);
+        }
+        const CellRect& first = cells[i].front();
+        py::tuple rect = py::make_tuple(
+            t.x.to_python(), (t.y + Num::real(static_cast<double>(first.y))).to_python(),
+            t.r.to_python(), (t.y + Num::real(static_cast<double>(first.b))).to_python());
+        out.push_back(py::cast(std::make_unique<TextLine>(row, rect)));
+    }
+    return out;
+}
+
+// Drops the cells of the columns not kept from the row's own cell list and sets the spans.
+void prune_row(py::handle line, const PrunedGrid& pruned, std::size_t p) {
+    py::list all = py::reinterpret_borrow<py::list>(line.attr("boxs"));
+    py::list kept;
+    for (std::size_t q = 0; q < pruned.cols.size(); ++q) {
+        py::object cell = all[pruned.cols[q]];
+        Box& box = cell.cast<Box&>();
+        box.row_span = pruned.spans[p][q].first;
+        box.col_span = pruned.spans[p][q].second;
+        kept.append(cell);
+    }
+    replace_contents(all, kept);
+}
+
+}  // namespace
+
+py::list cell_boxes(const CellGrid& grid) {
+    py::list rows;
+    for (const auto& row : grid) {
+        py::list cells;
+        for (const CellRect& c : row) {
+            auto box = std::make_unique<Box>(
+                py::list(), Rect{Num::real(static_cast<double>(c.x)),
+                                 Num::real(static_cast<double>(c.y)),
+                                 Num::real(static_cast<double>(c.r)),
+                                 Num::real(static_cast<double>(c.b))});
+            box->row_span = c.row_span;
+            box->col_span = c.col_span;
+            cells.append(py::cast(std::move(box)));
+        }
+        rows.append(cells);
+    }
+    return rows;
+}
+
+void Table::layout(py::handle self, Orphans orphans) {
+    const bool given = truth(boxs);
+    py::list box_list = !given ? raw_text_boxes(self)
+                        : PyList_Check(boxs.ptr()) ? py::reinterpret_borrow<py::list>(boxs)
+                                                   : py::list(boxs);
+    if (is_line() || grid.is_none() || (py::len(box_list) == 0 && binary.is_none())) {
+        // Given boxes stay in `boxs`: no cell took them, and their text is held nowhere else.
+        if (!given) boxs = py::list();
+        base_layout(self);
+        return;
+    }
+    lines = py::list();
+    if (binary.is_none()) binary = paint_mask(*this, box_list);
+    deal_sub_binary();
+    const CellGrid cells =
+        visit_raster(grid, Access::write, [](auto g) { return find_cells_from_grid(g); });
+    rows = static_cast<std::int64_t>(cells.size());
+    cols = cells.empty() ? 0 : static_cast<std::int64_t>(cells.front().size());
+
+    Placement placed = place_boxes(*this, cells, box_list, orphans);
+    if (given) {
+        if (PyList_Check(boxs.ptr())) replace_contents(boxs, placed.remaining);
+        else boxs = placed.remaining;
+    }
+    std::vector<std::vector<bool>> filled;
+    std::vector<py::object> row_lines = row_lines_of(*this, cells, placed.chars, filled);
+
+    const PrunedGrid pruned = prune_cells(cells, filled);
+    py::list kept;
+    for (std::size_t p = 0; p < pruned.rows.size(); ++p) {
+        prune_row(row_lines[pruned.rows[p]], pruned, p);
+        kept.append(row_lines[pruned.rows[p]]);
+    }
+    lines = kept;
+    cols = static_cast<std::int64_t>(pruned.cols.size());
+}
+
+namespace {
+
+bool centre_inside(const Table& t, py::handle element) {
+    const Rect e = Rect::of(element);
+    const double cx = ((e.x + e.r) / Num::integer(2)).value();
+    const double cy = ((e.y + e.b) / Num::integer(2)).value();
+    return t.x.value() <= cx && cx <= t.r.value() && t.y.value() <= cy && cy <= t.b.value();
+}
+
+// The pieces of an element's lines. A table's cells have rectangles relative to that table,
+// so they are handed over as boxes moved onto the page, sharing the cells' characters.
+void append_pieces(py::list& out, py::handle element) {
+    const bool is_table = py::isinstance<Table>(element);
+    const Rect origin = is_table ? Rect::of(element) : Rect{};
+    for (py::handle line : element.attr("lines"))
+        for (py::handle piece : line.attr("boxs")) {
+            if (!is_table) {
+                out.append(piece);
+                continue;
+            }
+            py::object chars = piece.attr("chars");
+            if (!truth(chars)) continue;
+            const Rect c = Rect::of(piece);
+            out.append(py::cast(std::make_unique<Box>(
+                chars, Rect{c.x + origin.x, c.y + origin.y, c.r + origin.x, c.b + origin.y})));
+        }
+}
+
+std::size_t cell_count(const Table& t) {
+    std::size_t n = 0;
+    for (py::handle line : t.lines) n += py::len(line.attr("boxs"));
+    return n;
+}
+
+}  // namespace
+
+py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
+                          py::handle binary, py::handle x, py::handle y, py::handle r,
+                          py::handle b) {
+    require_list(meta_list, "meta_list");
+    if (meta_list.is_none()) throw py::type_error("meta_list is None, expected a list");
+    py::list elements = py::reinterpret_borrow<py::list>(meta_list);
+
+    py::object obj = cls(page, py::list(), x, y, r, b);
+    Table& t = obj.cast<Table&>();
+    t.grid = py::reinterpret_borrow<py::object>(binary);
+    t.add_edges();
+    t.clip_edges();
+
+    py::list positions, absorbed;
+    for (auto k = static_cast<std::ptrdiff_t>(py::len(elements)) - 1; k >= 0; --k) {
+        py::object element = elements[static_cast<std::size_t>(k)];
+        if (py::isinstance<Graph>(element) || !centre_inside(t, element)) continue;
+        positions.append(py::int_(k));
+        absorbed.append(element);
+    }
+    py::list pieces;
+    for (py::handle element : absorbed) append_pieces(pieces, element);
+    t.boxs = pieces;
+    t.layout(obj, Table::Orphans::nearest);
+
+    // The absorbed elements leave the page, so the text they held must stay in the result:
+    // the table's rows when it has cells, else their own lines, in page order.
+    py::list absorbed_lines;
+    for (auto k = static_cast<std::ptrdiff_t>(py::len(absorbed)) - 1; k >= 0; --k)
+        for (py::handle line : absorbed[static_cast<std::size_t>(k)].attr("lines"))
+            absorbed_lines.append(line);
+    const bool absorbed_text = py::len(chars_of(absorbed_lines)) > 0;
+    const std::size_t cells = cell_count(t);
+    py::object result = obj;
+    if (t.is_line() ? absorbed_text : cells <= 2) {
+        py::object lines = (t.is_line() || cells == 0) && absorbed_text ? py::object(absorbed_lines)
+                                                                      : t.lines;
+        result = py::type::of<Paragraph>()(t.page, lines, t.x.to_python(), t.y.to_python(),
+                                           t.r.to_python(), t.b.to_python());
+    }
+    return py::make_tuple(result, positions);
+}
+
+}  // namespace tessarik

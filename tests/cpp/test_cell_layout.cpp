@@ -1,0 +1,107 @@
+#include "tables/cell_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "canvas.hpp"
+
+namespace tessarik {
+namespace {
+
+using testing::Canvas;
+
+TEST(TextInset, NearestFifthOfTheHeight) {
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {0, 0}, {2, 0}, {3, 1}, {7, 1}, {8, 2}, {12, 2}, {13, 3}, {-3, -1}};
+    for (auto [h, inset] : cases) EXPECT_EQ(text_inset(h), inset) << h;
+}
+
+TEST(PaintTextBox, BandInsideTheMaskOnly) {
+    Canvas<> mask(20, 30);
+    paint_text_box(mask.view(), PixelRect{4, 10, 20, 20});  // rows 12 to 17
+    paint_text_box(mask.view(), PixelRect{0, -3, 10, 7});   // band -1..4 cut at the top
+    paint_text_box(mask.view(), PixelRect{25, 0, 40, 2});   // cut at the right, full height
+    for (std::ptrdiff_t y = 0; y < 20; ++y)
+        for (std::ptrdiff_t x = 0; x < 30; ++x) {
+            const bool in = (y >= 12 && y < 18 && x >= 4 && x < 20) || (y < 5 && x < 10) ||
+                            (y < 2 && x >= 25);
+            ASSERT_EQ(mask.at(y, x), in ? 1 : 0) << y << "," << x;
+        }
+}
+
+TEST(PaintTextBox, FarEdgesDoNotOverflow) {
+    constexpr auto lo = std::numeric_limits<std::int64_t>::min();
+    constexpr auto hi = std::numeric_limits<std::int64_t>::max();
+    Canvas<> mask(4, 4);
+    paint_text_box(mask.view(), PixelRect{lo, 0, hi, 2});  // a full-height band, every column
+    paint_text_box(mask.view(), PixelRect{0, hi - 10, 4, hi});  // far below the mask
+    for (std::ptrdiff_t y = 0; y < 4; ++y)
+        for (std::ptrdiff_t x = 0; x < 4; ++x) ASSERT_EQ(mask.at(y, x), y < 2 ? 1 : 0);
+}
+
+// Two rows, two columns; the first cell is merged over both columns.
+CellGrid merged_header() {
+    return {{{0, 0, 60, 20, 1, 2}, {30, 0, 60, 20, 1, 1}},
+            {{0, 20, 30, 40, 1, 1}, {30, 20, 60, 40, 1, 1}}};
+}
+
+TEST(CellHolding, FirstCellInReadingOrderEdgesIncluded) {
+    const CellGrid g = merged_header();
+    EXPECT_EQ(cell_holding(g, 45, 10), (CellIndex{0, 0}));  // merged cell before its slot
+    EXPECT_EQ(cell_holding(g, 30, 30), (CellIndex{1, 0}));  // shared edge: the left cell
+    EXPECT_EQ(cell_holding(g, 10, 20), (CellIndex{0, 0}));  // shared edge: the upper cell
+    EXPECT_FALSE(cell_holding(g, 61, 10));
+    EXPECT_FALSE(cell_holding({}, 0, 0));
+}
+
+TEST(NearestCell, ClosestRectangleFirstOnTies) {
+    const CellGrid g = merged_header();
+    EXPECT_EQ(nearest_cell(g, 70, 35), (CellIndex{1, 1}));
+    EXPECT_EQ(nearest_cell(g, -5, 20), (CellIndex{0, 0}));
+    EXPECT_EQ(nearest_cell(g, 15, 30), (CellIndex{1, 0}));
+    EXPECT_FALSE(nearest_cell({}, 0, 0));
+}
+
+using Spans = std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>>;
+
+TEST(PruneCells, MergedCellOverADroppedRowLosesThatRow) {
+    // Column 0 merged over three rows; row 1 receives no text.
+    const CellGrid g = {{{0, 0, 10, 30, 3, 1}, {10, 0, 20, 10, 1, 1}},
+                        {{0, 10, 10, 30, 2, 1}, {10, 10, 20, 20, 1, 1}},
+                        {{0, 20, 10, 30, 1, 1}, {10, 20, 20, 30, 1, 1}}};
+    const PrunedGrid p = prune_cells(g, {{true, true}, {false, false}, {false, true}});
+    EXPECT_EQ(p.rows, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(p.cols, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(p.spans, (Spans{{{2, 1}, {1, 1}}, {{0, 0}, {1, 1}}}));
+}
+
+TEST(PruneCells, DroppedColumnShrinksColumnSpans) {
+    // A header merged over three columns; the middle column holds no text.
+    const CellGrid g = {{{0, 0, 30, 10, 1, 3}, {10, 0, 30, 10, 1, 2}, {20, 0, 30, 10, 1, 1}},
+                        {{0, 10, 10, 20, 1, 1}, {10, 10, 20, 20, 1, 1}, {20, 10, 30, 20, 1, 1}}};
+    const PrunedGrid p = prune_cells(g, {{true, false, false}, {true, false, true}});
+    EXPECT_EQ(p.cols, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(p.spans, (Spans{{{1, 2}, {0, 0}}, {{1, 1}, {1, 1}}}));
+}
+
+TEST(PruneCells, EmptyMergedCellStillCoversItsArea) {
+    // A 2 x 2 merged cell without text over the first two columns of rows 0 and 1.
+    const CellGrid g = {{{0, 0, 20, 20, 2, 2}, {10, 0, 20, 20, 2, 1}, {20, 0, 30, 10, 1, 1}},
+                        {{0, 10, 20, 20, 1, 2}, {10, 10, 20, 20, 1, 1}, {20, 10, 30, 20, 1, 1}},
+                        {{0, 20, 10, 30, 1, 1}, {10, 20, 20, 30, 1, 1}, {20, 20, 30, 30, 1, 1}}};
+    const PrunedGrid p =
+        prune_cells(g, {{false, false, true}, {false, false, true}, {true, true, true}});
+    EXPECT_EQ(p.spans, (Spans{{{2, 2}, {0, 0}, {1, 1}},
+                              {{0, 0}, {0, 0}, {1, 1}},
+                              {{1, 1}, {1, 1}, {1, 1}}}));
+}
+
+TEST(PruneCells, NoTextLeavesNothing) {
+    const PrunedGrid p = prune_cells(merged_header(), {{false, false}, {false, false}});
+    EXPECT_TRUE(p.rows.empty() && p.cols.empty() && p.spans.empty());
+    EXPECT_TRUE(prune_cells({}, {}).spans.empty());
+}
+
+}  // namespace
+}  // namespace tessarik

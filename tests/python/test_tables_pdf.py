@@ -1,0 +1,91 @@
+"""Tables from a small PDF: a ruled table with merged header cells, read through the page's
+raw text, and a borderless block of aligned columns, built from page elements."""
+import numpy as np
+import pymupdf
+import pytest
+
+COLS = [50, 130, 210, 290]   # vertical rules
+ROWS = [40, 65, 90, 115]     # horizontal rules
+BLOCK_X = [60, 160, 260]     # borderless columns
+BLOCK_Y = [200, 220, 240]    # their baselines
+
+
+def rules():
+    """(x0, y0, x1, y1) of every rule: "Id" merged over two header rows, "Group" over two
+    columns."""
+    out = [(COLS[0], ROWS[0], COLS[-1], ROWS[0]), (COLS[0], ROWS[-1], COLS[-1], ROWS[-1]),
+           (COLS[0], ROWS[2], COLS[-1], ROWS[2]), (COLS[1], ROWS[1], COLS[-1], ROWS[1])]
+    out += [(COLS[0], ROWS[0], COLS[0], ROWS[-1]), (COLS[-1], ROWS[0], COLS[-1], ROWS[-1]),
+            (COLS[1], ROWS[0], COLS[1], ROWS[-1]), (COLS[2], ROWS[1], COLS[2], ROWS[-1])]
+    return out
+
+
+@pytest.fixture(scope="module")
+def pdf():
+    doc = pymupdf.open()
+    page = doc.new_page(width=400, height=300)
+    for x0, y0, x1, y1 in rules():
+        page.draw_line((x0, y0), (x1, y1), width=1)
+    for text, x, y in [("Id", 60, 72), ("Group", 140, 57), ("A&B", 140, 82), ("<C>", 220, 82),
+                       ("7", 60, 107), ("x", 140, 107), ("y", 220, 107)]:
+        page.insert_text((x, y), text, fontsize=10)
+    for y, row in zip(BLOCK_Y, [["Item", "Qty", "Cost"], ["pen", "2", "1.50"],
+                                ["ink", "10", "3.25"]]):
+        for x, text in zip(BLOCK_X, row):
+            page.insert_text((x, y), text, fontsize=10)
+    yield doc
+    doc.close()
+
+
+@pytest.fixture
+def page(td, pdf):
+    return td.Page(pdf, 0, 0, 0, 400, 300)
+
+
+def test_ruled_table_with_merged_header(td, page):
+    raster = np.zeros((300, 400), dtype=np.int64)
+    for x0, y0, x1, y1 in rules():
+        raster[y0:y1 + 1, x0:x1 + 1] = 1
+    t = td.Table(page, [], 45, 35, 300, 125)
+    t.grid = raster[35:125, 45:300]
+    t.clip_edges()
+    assert (t.x, t.y, t.r, t.b) == (50, 40, 290, 115)
+    t.layout()
+    assert t.boxs == [] and (t.rows, t.cols) == (3, 3)
+    assert [[(c.text, c.row_span, c.col_span) for c in row.boxs] for row in t.lines] == [
+        [("Id", 2, 1), ("Group", 1, 2), ("", 0, 0)],
+        [("", 0, 0), ("A&B", 1, 1), ("<C>", 1, 1)],
+        [("7", 1, 1), ("x", 1, 1), ("y", 1, 1)]]
+    assert t.html == (
+        "<table>\n<tbody>"
+        "<tr>\n<td rowspan=2>Id</td>\n<td colspan=2>Group</td>\n\n</tr>"
+        "<tr>\n<td>A&amp;B</td>\n<td>&lt;C&gt;</td>\n\n</tr>"
+        "<tr>\n<td>7</td>\n<td>x</td>\n<td>y</td>\n\n</tr>"
+        "</tbody>\n</table>")
+    rec = t.json()
+    assert list(rec) == ["x", "y", "r", "b", "type", "rows"]
+    assert rec["rows"][0]["boxs"][0] == {"x": 0, "y": 0, "r": 80, "b": 50, "str": "Id",
+                                         "type": "box", "row_span": 2, "col_span": 1}
+    back = td.Table.load(td.Dict(rec))
+    assert back.json() == rec and back.html == t.html
+    assert t.matrix.values.tolist() == [["Id", "Group", ""], ["", "A&B", "<C>"],
+                                        ["7", "x", "y"]]
+
+
+def test_borderless_block_from_page_elements(td, page):
+    metas = []
+    for y in BLOCK_Y:
+        p = td.Paragraph(page, [], 55, y - 10, 300, y + 3)
+        p.layout()
+        metas.append(p)
+    assert [p.text for p in metas] == ["ItemQtyCost", "pen21.50", "ink103.25"]
+    x, y, r, b = 55, 188, 300, 246
+    raster = np.zeros((300, 400), dtype=np.int64)
+    for gap in (140, 240):  # the block's column gaps, painted by the caller
+        raster[y:b, gap:gap + 2] = 1
+    t, positions = td.Table.load_from_metas(page, metas, raster[y:b, x:r + 3], x, y, r + 3, b)
+    assert type(t) is td.Table and positions == [2, 1, 0] and t.page is page
+    assert [[c.text for c in row.boxs] for row in t.lines] == [
+        ["Item", "Qty", "Cost"], ["pen", "2", "1.50"], ["ink", "10", "3.25"]]
+    assert all(c.row_span == c.col_span == 1 for c in t.cells)
+    assert t.html.count("<tr>") == 3 and t.html.count("<td>") == 9
