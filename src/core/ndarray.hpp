@@ -46,6 +46,8 @@ decltype(auto) visit_raster(py::handle obj, Access access, F&& f) {
         throw py::value_error("the array is read-only");
     if (!(a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_))
         throw py::value_error("the array is not aligned");
+    if (!a.dtype().attr("isnative").cast<bool>())
+        throw py::value_error("the array's byte order is not the machine's");
 
     const char kind = a.dtype().kind();
     const auto size = a.itemsize();

@@ -45,6 +45,14 @@ std::int64_t group_middle(const std::vector<std::int64_t>& group, std::int64_t w
 namespace cell_grid_detail {
 
 // The most frequent value, the smallest of them on a tie.
+// Equality under which every NaN is one value, so grouping equal values always advances.
+template <class V>
+bool same_value(V a, V b) {
+    if constexpr (std::is_floating_point_v<V>)
+        if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return a == b;
+}
+
 template <class V>
 V mode(std::vector<V> values) {
     // NaN sorts last, so a float window holding NaN still has a strict weak order.
@@ -57,7 +65,7 @@ V mode(std::vector<V> values) {
     std::size_t best_count = 0;
     for (std::size_t i = 0; i < values.size();) {
         std::size_t j = i;
-        while (j < values.size() && values[j] == values[i]) ++j;
+        while (j < values.size() && same_value(values[j], values[i])) ++j;
         if (j - i > best_count) {
             best = values[i];
             best_count = j - i;

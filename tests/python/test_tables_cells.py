@@ -130,3 +130,31 @@ def test_read_only_window_is_refused(table):
     g.flags.writeable = False
     with pytest.raises(ValueError, match="read-only"):
         table.find_cells_from_grid(g)
+
+
+def test_float_window_with_nan_finishes(td):
+    import numpy as np
+
+    g = np.zeros((40, 60))
+    g[:3] = 1
+    g[-3:] = 1
+    g[:, :3] = 1
+    g[:, -3:] = 1
+    g[10, 10] = np.nan
+    cells = td.Table(None, [], 0, 0, 1, 1).find_cells_from_grid(g)
+    assert all(len(row) == len(cells[0]) for row in cells)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda td, a: td.utils.find_x_middles(a),
+        lambda td, a: td.Table(None, [], 0, 0, 1, 1).find_cells_from_grid(a),
+    ],
+)
+def test_foreign_byte_order_is_refused(td, call):
+    import numpy as np
+
+    swapped = np.zeros((10, 12), dtype=np.dtype(np.int64).newbyteorder())
+    with pytest.raises(ValueError, match="byte order"):
+        call(td, swapped)
