@@ -2,6 +2,9 @@
 
 #include <pybind11/stl.h>
 
+#include <cmath>
+#include <type_traits>
+
 #include "core/char.hpp"
 
 namespace tessarik {
@@ -12,6 +15,16 @@ Num num_attr(py::handle obj, const char* name) { return Num::from_python(obj.att
 
 py::object edges_tuple(const Box& b) {
     return py::make_tuple(b.x.to_python(), b.y.to_python(), b.r.to_python(), b.b.to_python());
+}
+
+// The hash of the edge tuple. A NaN edge hashes as 0 (the interpreter would hash each new
+// float object apart, and the edges are new objects on every read).
+py::ssize_t box_hash(const Box& b) {
+    auto edge = [](const Num& n) -> py::object {
+        if (!n.is_int() && std::isnan(n.value())) return py::int_(0);
+        return n.to_python();
+    };
+    return py::hash(py::make_tuple(edge(b.x), edge(b.y), edge(b.r), edge(b.b)));
 }
 
 bool py_eq(py::handle a, py::handle b) {
@@ -26,14 +39,26 @@ bool py_lt(py::handle a, py::handle b) {
     return rc == 1;
 }
 
-// `a <= b <= c ...` evaluated left to right, stopping at the first false link.
-bool chain_le(std::initializer_list<Num> values) {
-    const Num* prev = nullptr;
-    for (const Num& v : values) {
-        if (prev && !(*prev <= v)) return false;
-        prev = &v;
-    }
-    return true;
+// `a <= b <= c ...` evaluated left to right, stopping at the first false link; each value is
+// read only when its link is reached, as Python's chained comparison does.
+template <class... Values>
+bool chain_le(const Values&... values) {
+    bool holds = true;
+    bool started = false;
+    Num prev;
+    auto link = [&](const auto& v) {
+        if (!holds) return;
+        Num cur;
+        if constexpr (std::is_invocable_v<decltype(v)>)
+            cur = v();
+        else
+            cur = v;
+        if (started && !(prev <= cur)) holds = false;
+        prev = cur;
+        started = true;
+    };
+    (link(values), ...);
+    return holds;
 }
 
 std::unique_ptr<Box> new_box(py::handle chars, Num x, Num y, Num r, Num b) {
@@ -78,8 +103,10 @@ Box::Box(py::handle chars_in, const py::tuple& coords) {
     chars = own_chars(chars_in);
 }
 
-Box::Box(py::handle chars_in, const Rect& rect)
-    : x(rect.x), y(rect.y), r(rect.r), b(rect.b), chars(own_chars(chars_in)) {}
+Box::Box(py::handle chars_in, const Rect& rect) : x(rect.x), y(rect.y), r(rect.r), b(rect.b) {
+    require_list(chars_in, "chars");
+    chars = own_chars(chars_in);
+}
 
 py::object char_str(py::handle ch) {
     if (py::isinstance<Char>(ch)) return py::cast<const Char&>(ch).str;
@@ -103,6 +130,13 @@ void Box::include_point(Num px, Num py_) {
 
 bool Box::is_intersect(const Rect& o) const {
     return min(r, o.r) > max(x, o.x) && min(b, o.b) > max(y, o.y);
+}
+
+bool is_intersect(const Box& self, py::handle o) {
+    if (py::isinstance<Box>(o)) return self.is_intersect(Rect::of(o));
+    // The vertical edges are read only when the horizontal test passes.
+    if (!(min(self.r, num_attr(o, "r")) > max(self.x, num_attr(o, "x")))) return false;
+    return min(self.b, num_attr(o, "b")) > max(self.y, num_attr(o, "y"));
 }
 
 int Box::visit_refs(visitproc visit, void* arg) const {
@@ -134,15 +168,17 @@ bool contains(const Box& box, py::handle o) {
     }
     if (py::isinstance<Box>(o)) {
         const Rect e = Rect::of(o);
-        return chain_le({box.x, e.x, e.r, box.r}) && chain_le({box.y, e.y, e.b, box.b});
+        return chain_le(box.x, e.x, e.r, box.r) && chain_le(box.y, e.y, e.b, box.b);
     }
     const Py_ssize_t n = PyObject_Length(o.ptr());
     if (n < 0) throw py::error_already_set();
-    auto item = [&](Py_ssize_t i) { return Num::from_python(o[py::int_(i)]); };
+    auto item = [&](Py_ssize_t i) {
+        return [&o, i] { return Num::from_python(o[py::int_(i)]); };
+    };
     if (n == 4)
-        return chain_le({box.x, item(0), item(2), box.r}) &&
-               chain_le({box.y, item(1), item(-1), box.b});
-    return chain_le({box.x, item(0), box.r}) && chain_le({box.y, item(1), box.b});
+        return chain_le(box.x, item(0), item(2), box.r) &&
+               chain_le(box.y, item(1), item(-1), box.b);
+    return chain_le(box.x, item(0), box.r) && chain_le(box.y, item(1), box.b);
 }
 
 }  // namespace
@@ -190,12 +226,13 @@ py::object load_span(py::handle cls, py::handle span) {
     py::object font;
     bool have_font = false;
     for (py::handle entry : span[py::str("chars")]) {
+        py::object value = entry[py::str("c")];
+        py::tuple bbox(entry[py::str("bbox")]);
+        auto ch = std::make_unique<Char>(value, bbox);
         if (!have_font) {
             font = span[py::str("font")];
             have_font = true;
         }
-        py::tuple bbox(entry[py::str("bbox")]);
-        auto ch = std::make_unique<Char>(entry[py::str("c")], bbox);
         ch->font = font;
         ch->color = color.cast<std::int64_t>();
         chars.append(py::cast(std::move(ch)));
@@ -273,7 +310,7 @@ void init_box(py::module_& m) {
         },
         py::arg("b"));
     cls.def(
-        "is_intersect", [](const Box& self, py::handle o) { return self.is_intersect(Rect::of(o)); },
+        "is_intersect", [](const Box& self, py::handle o) { return is_intersect(self, o); },
         py::arg("b"));
 
     // Record.
@@ -329,7 +366,7 @@ void init_box(py::module_& m) {
     cls.def(
         "__and__", [](py::object self, py::handle o) { return self.attr("intersect")(o); },
         py::arg("b"));
-    cls.def("__hash__", [](const Box& self) { return py::hash(edges_tuple(self)); });
+    cls.def("__hash__", [](const Box& self) { return box_hash(self); });
     def_classmethod(cls, "load_span", &load_span, py::arg("span"));
 }
 

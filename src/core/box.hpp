@@ -63,6 +63,9 @@ protected:
 // Reads `str` of one character: the C++ field of a Char, the attribute of anything else.
 py::object char_str(py::handle ch);
 
+// is_intersect against any object with x, y, r, b, reading them as Python would.
+bool is_intersect(const Box& self, py::handle o);
+
 // Box equality: the four edges equal as numbers, compared x, y, r, b and stopping at the
 // first difference; `o` may be any object with those attributes.
 bool rect_equals(const Box& self, py::handle o);

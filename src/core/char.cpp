@@ -41,6 +41,7 @@ py::object equals(const Char& self, py::handle other) {
 void init_char(py::module_& m) {
     py::class_<Char, Box> cls(m, "Char", py::dynamic_attr(), gc_type_setup());
     cls.def(py::init([](py::handle value, const py::args& coords) {
+                require_text(value, "value");  // before the coordinates are converted
                 return std::make_unique<Char>(value, coords);
             }),
             py::arg("value") = "");

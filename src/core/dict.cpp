@@ -33,7 +33,12 @@ PyObject* dict_init(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 // Reached only when ordinary attribute lookup fails: the entry, or None for a missing key.
-PyObject* dict_getattr(PyObject* self, PyObject* name) {
+PyObject* dict_getattr(PyObject* self, PyObject* args, PyObject* kwargs) {
+    static const char* keywords[] = {"name", nullptr};
+    PyObject* name = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:__getattr__", const_cast<char**>(keywords),
+                                     &name))
+        return nullptr;
     PyObject* value = PyObject_GetItem(self, name);
     if (value || !PyErr_ExceptionMatches(PyExc_KeyError)) return value;
     PyErr_Clear();
@@ -42,7 +47,9 @@ PyObject* dict_getattr(PyObject* self, PyObject* name) {
 
 PyMethodDef init_def = {"__init__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dict_init)),
                         METH_VARARGS | METH_KEYWORDS, "Dict(sdict=None)"};
-PyMethodDef getattr_def = {"__getattr__", dict_getattr, METH_O,
+PyMethodDef getattr_def = {"__getattr__",
+                           reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dict_getattr)),
+                           METH_VARARGS | METH_KEYWORDS,
                            "The entry `name`, or None when the record lacks it."};
 
 void add_method(py::handle cls, PyMethodDef* def) {

@@ -120,6 +120,11 @@ bool operator==(Num a, Num b) {
     return a.value() == b.value();
 }
 
+bool operator<=(Num a, Num b) {
+    if (a.is_int_ && b.is_int_) return a.i_ <= b.i_;
+    return a.value() <= b.value();
+}
+
 bool operator<(Num a, Num b) {
     if (a.is_int_ && b.is_int_) return a.i_ < b.i_;
     return a.value() < b.value();

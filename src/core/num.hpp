@@ -49,9 +49,9 @@ public:
 
     friend bool operator==(Num a, Num b);
     friend bool operator<(Num a, Num b);
-    friend bool operator<=(Num a, Num b) { return !(b < a); }
+    friend bool operator<=(Num a, Num b);  // false when either is NaN, as in Python
     friend bool operator>(Num a, Num b) { return b < a; }
-    friend bool operator>=(Num a, Num b) { return !(a < b); }
+    friend bool operator>=(Num a, Num b) { return b <= a; }
 
 private:
     constexpr Num(bool is_int, std::int64_t i, double d) : is_int_(is_int), i_(i), d_(d) {}

@@ -15,8 +15,10 @@ void raise(PyObject* type, const std::string& message) {
 
 void require_exact(py::handle value, PyTypeObject* expected, const char* name) {
     if (value.is_none() || Py_TYPE(value.ptr()) == expected) return;
+    // The class's own name, as for any class of the interpreter (not pybind11's dotted tp_name).
+    const auto got = py::type::handle_of(value).attr("__name__").cast<std::string>();
     PyErr_Format(PyExc_TypeError, "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
-                 name, expected->tp_name, Py_TYPE(value.ptr())->tp_name);
+                 name, expected->tp_name, got.c_str());
     throw py::error_already_set();
 }
 

@@ -99,17 +99,17 @@ void def_profile_operations(py::class_<Utils>& cls) {
         },
         py::arg("binary"), py::arg("col_gap") = 3);
     cls.def_static(
-        "find_y_middles",
-        [](py::handle binary, py::handle row_gap) {
-            const double g = number(row_gap);
-            return middles_of_mask(binary, [&](auto m) { return find_y_middles(m, g); });
-        },
-        py::arg("binary"), py::arg("row_gap") = 3);
-    cls.def_static(
         "find_y_bottoms",
         [](py::handle binary, py::handle row_gap) {
             const double g = number(row_gap);
             return middles_of_mask(binary, [&](auto m) { return find_y_bottoms(m, g); });
+        },
+        py::arg("binary"), py::arg("row_gap") = 3);
+    cls.def_static(
+        "find_y_middles",
+        [](py::handle binary, py::handle row_gap) {
+            const double g = number(row_gap);
+            return middles_of_mask(binary, [&](auto m) { return find_y_middles(m, g); });
         },
         py::arg("binary"), py::arg("row_gap") = 3);
     cls.def_static(

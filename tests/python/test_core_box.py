@@ -410,3 +410,56 @@ def test_reference_cycles_are_collected(td, cls):
     del a, b
     gc.collect()
     assert [r() for r in refs] == [None, None]
+
+
+# ----------------------------------------------------------------------------- evaluation order
+
+
+def test_intersection_reads_vertical_edges_only_when_needed(td):
+    class Horizontal:
+        x, r = 20, 30
+
+    class Overlapping:
+        x, r, y, b = 5, 30, 5, 30
+
+    box = td.Box([], 0, 0, 10, 10)
+    assert box.is_intersect(Horizontal()) is False
+    assert box.is_intersect(Overlapping()) is True
+    assert td.Box.__dict__["__and__"](box, Horizontal()).rect == (0, 0, 0, 0)
+
+
+def test_containment_chains_stop_at_first_false_link(td):
+    box = td.Box([], 0, 0, 10, 10)
+    assert [-5, 0, None, 5] not in box
+    with pytest.raises(TypeError):
+        [5, 0, None, 5] in box
+
+
+@pytest.mark.parametrize("operand", [(5, 5), [1, 1, 2, 2]])
+def test_nan_edges_contain_nothing(td, operand):
+    assert operand not in td.Box([], float("nan"), 0, 10, 10)
+    assert td.Box([], 1, 1, 2, 2) not in td.Box([], 0, 0, float("nan"), 10)
+
+
+def test_hash_of_nan_edge_is_stable(td):
+    box = td.Box([], float("nan"), 0, 1, 1)
+    assert hash(box) == hash(box) and box in {box}
+
+
+@pytest.mark.parametrize(
+    "operation",
+    [lambda a: a + a, lambda a: a - a, lambda a: a * 2, lambda a: a / 2, lambda a: -a],
+)
+@pytest.mark.parametrize("chars", [("t",), "ab"])
+def test_new_boxes_check_their_chars(td, operation, chars):
+    a = td.Box([], 0, 0, 1, 1)
+    a.chars = chars
+    with pytest.raises(TypeError, match="Argument 'chars' has incorrect type"):
+        operation(a)
+
+
+def test_argument_type_error_names_classes_plainly(td):
+    with pytest.raises(TypeError, match=r"\(expected list, got Box\)$"):
+        td.Box(td.Box([]))
+    with pytest.raises(TypeError, match=r"^Argument 'value' has incorrect type \(expected str, got int\)$"):
+        td.Char(5, "a", 2, 3, 4)

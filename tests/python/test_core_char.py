@@ -165,3 +165,16 @@ def test_spans_of_a_real_pdf(td):
     assert "".join(b.text for b in boxes) == "Hi 中"
     assert all(b.color == 0x0000FF for b in boxes)
     assert all(ch.font for b in boxes for ch in b.chars)
+
+
+@pytest.mark.parametrize(
+    "span, missing",
+    [
+        ({"color": 0, "bbox": (1, 2, 3, 4), "chars": [{"bbox": (1, 2, 3, 4)}]}, "c"),
+        ({"color": 0, "font": "f", "bbox": (1, 2, 3, 4), "chars": [{"c": "a"}]}, "bbox"),
+        ({"color": 0, "bbox": (1, 2, 3, 4), "chars": [{"c": "a", "bbox": (1, 2, 3, 4)}]}, "font"),
+    ],
+)
+def test_load_span_reads_keys_in_order(td, span, missing):
+    with pytest.raises(KeyError, match=missing):
+        td.Box.load_span(span)

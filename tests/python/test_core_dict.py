@@ -122,3 +122,8 @@ def test_cat_binary_shows_the_raster(td, monkeypatch):
 
 def test_string_form_is_text(td):
     assert str(td.Box([td.Char("a"), td.Char("b")])) == "ab"
+
+
+def test_getattr_by_keyword(td):
+    assert td.Dict({"x": 1}).__getattr__(name="x") == 1
+    assert td.Dict({}).__getattr__("missing") is None
