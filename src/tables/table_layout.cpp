@@ -2,6 +2,8 @@
 // (a borderless table from a block of page elements).
 #include <pybind11/numpy.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -40,6 +42,20 @@ Rect moved(const Table& t, py::handle box) {
     return {e.x - t.x, e.y - t.y, e.r - t.x, e.b - t.y};
 }
 
+// An edge rounded to a whole pixel. A finite float edge is clamped first, so an edge too far
+// out for a 64-bit integer still paints the part of its band inside the mask; infinities and
+// NaN keep their rounding errors, as they name no pixel.
+enum class Rounding { down, up };
+std::int64_t pixel_edge(const Num& v, Rounding rounding) {
+    const bool up = rounding == Rounding::up;
+    if (v.is_int()) return v.int_value();
+    const double d = v.value();
+    if (!std::isfinite(d)) return (up ? v.ceil() : v.floor()).int_value();
+    const auto far = static_cast<double>(kFarEdge);
+    const double clamped = std::clamp(d, -far, far);
+    return static_cast<std::int64_t>(up ? std::ceil(clamped) : std::floor(clamped));
+}
+
 // A new signed 64-bit mask of the window's shape with every box's band painted.
 py::object paint_mask(const Table& t, const py::list& boxes) {
     const auto shape = visit_raster(t.grid, Access::read, [](auto g) {
@@ -50,8 +66,9 @@ py::object paint_mask(const Table& t, const py::list& boxes) {
     view.fill(0, 0, shape.first, shape.second, 0);
     for (py::handle box : boxes) {
         const Rect m = moved(t, box);
-        paint_text_box(view, PixelRect{m.x.floor().int_value(), m.y.floor().int_value(),
-                                       m.r.ceil().int_value(), m.b.ceil().int_value()});
+        paint_text_box(view,
+                       PixelRect{pixel_edge(m.x, Rounding::down), pixel_edge(m.y, Rounding::down),
+                                 pixel_edge(m.r, Rounding::up), pixel_edge(m.b, Rounding::up)});
     }
     return mask;
 }

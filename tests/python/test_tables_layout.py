@@ -178,6 +178,27 @@ def test_huge_box_paints_within_the_mask(td):
     assert [c.text for c in t.cells] == ["a"]
 
 
+@pytest.mark.parametrize("edges, painted, placed", [
+    # Reaching far out on every side: the whole mask is text; the centre is the table's corner.
+    ((-1e300, -1e300, 1e300, 1e300), (slice(None), slice(None)), ["x"]),
+    # Wholly beyond the window: nothing painted, and no cell takes it.
+    ((2 ** 70, 0, 2 ** 70 + 5, 10), None, []),
+    ((-1e300, 30, 40, 40), (slice(12, 18), slice(0, 30)), []),
+    ((20, 1e300, 24, 1e300 + 1e290), None, []),
+], ids=["all-round", "far-right", "far-left-edge", "far-below"])
+def test_far_but_finite_box_edges_paint_only_inside_the_mask(td, edges, painted, placed):
+    t, _ = ruled(td, 40, 60)
+    far = td.Box([td.Char("x", 20, 30, 24, 40)], *edges)
+    t.boxs = [far]
+    t.layout()
+    expected = np.zeros((40, 60), dtype=np.int64)
+    if painted:
+        expected[painted] = 1
+    assert (t.binary == expected).all()
+    assert [c.text for c in t.cells] == placed
+    assert t.boxs == ([] if placed else [far])
+
+
 def test_layout_errors(td):
     t, _ = ruled(td, 40, 60)
     t.boxs = [object()]
