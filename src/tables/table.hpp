@@ -21,6 +21,11 @@ public:
     py::object grid = py::none();
     py::object binary = py::none();
     py::object boxs;  // text boxes in page coordinates not yet placed into cells
+    // Whether the rows are cells of the grid with rectangles relative to the table's top-left
+    // corner (after a grid layout, or read from a record), rather than text lines in page
+    // coordinates (after the element base's layout, or as built). Only such cells must be
+    // moved onto the page when another table absorbs this one.
+    bool rows_are_cells = false;
 
     // Table(page, lines, *args): the element, with `rows` the number of lines and `cols` the
     // number of cells of the first line.

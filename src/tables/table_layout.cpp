@@ -177,10 +177,12 @@ void Table::layout(py::handle self, Orphans orphans) {
     if (is_line() || grid.is_none() || (py::len(box_list) == 0 && binary.is_none())) {
         // Given boxes stay in `boxs`: no cell took them, and their text is held nowhere else.
         if (!given) boxs = py::list();
+        rows_are_cells = false;
         base_layout(self);
         return;
     }
     lines = py::list();
+    rows_are_cells = true;
     if (binary.is_none()) binary = paint_mask(*this, box_list);
     deal_sub_binary();
     const CellGrid cells =
@@ -215,14 +217,15 @@ bool centre_inside(const Table& t, py::handle element) {
     return t.x.value() <= cx && cx <= t.r.value() && t.y.value() <= cy && cy <= t.b.value();
 }
 
-// The pieces of an element's lines. A table's cells have rectangles relative to that table,
-// so they are handed over as boxes moved onto the page, sharing the cells' characters.
+// The pieces of an element's lines, the very objects, except for a table whose rows are cells
+// of its grid: their rectangles are relative to that table, so they are handed over as boxes
+// moved onto the page, sharing the cells' characters (empty cells carry no text to hand over).
 void append_pieces(py::list& out, py::handle element) {
-    const bool is_table = py::isinstance<Table>(element);
-    const Rect origin = is_table ? Rect::of(element) : Rect{};
+    const bool relative = py::isinstance<Table>(element) && element.cast<Table&>().rows_are_cells;
+    const Rect origin = relative ? Rect::of(element) : Rect{};
     for (py::handle line : element.attr("lines"))
         for (py::handle piece : line.attr("boxs")) {
-            if (!is_table) {
+            if (!relative) {
                 out.append(piece);
                 continue;
             }

@@ -47,7 +47,10 @@ py::object load_table(py::handle cls, py::handle j) {
     if (stored.is_none()) throw py::type_error("the table record has no \"rows\"");
     py::list rows;
     for (py::handle entry : stored) rows.append(line_load(make_dict(entry)));
-    return cls(py::none(), rows, j.attr("x"), j.attr("y"), j.attr("r"), j.attr("b"));
+    py::object table = cls(py::none(), rows, j.attr("x"), j.attr("y"), j.attr("r"), j.attr("b"));
+    // A record's rows are the cells a layout made, relative to the table.
+    table.cast<Table&>().rows_are_cells = true;
+    return table;
 }
 
 py::str table_html(py::handle self) {

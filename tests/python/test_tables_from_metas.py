@@ -122,14 +122,48 @@ def test_line_like_block_keeps_its_text(td):
     assert type(t) is td.Table and t.is_line and positions == []
 
 
-def test_absorbed_table_cells_are_placed_by_their_page_position(td):
+def table_read_from_record(td):
     # The inner cell lies at (5, 5) of a table at (147, 50): on the page beside "f".
-    inner = td.Table(None, [td.TextLine([box(td, "T", 5, 5)], 0, 0, 20, 20)], 147, 50, 167, 70)
+    built = td.Table(None, [td.TextLine([box(td, "T", 5, 5)], 0, 0, 20, 20)], 147, 50, 167, 70)
+    return td.Table.load(td.Dict(built.json()))
+
+
+def table_laid_out_on_its_grid(td):
+    # One cell over the window at (147, 50); the character keeps its page position.
+    t = td.Table(None, [], 147, 50, 167, 70)
+    t.grid = np.zeros((20, 20), dtype=np.int64)
+    t.add_edges()
+    t.boxs = [box(td, "T", 152, 55)]
+    t.layout()
+    assert [(c.text, c.x, c.y) for c in t.cells] == [("T", 0, 0)]
+    return t
+
+
+@pytest.mark.parametrize("make_inner", [table_read_from_record, table_laid_out_on_its_grid],
+                         ids=["record", "grid-layout"])
+def test_absorbed_table_cells_are_placed_by_their_page_position(td, make_inner):
+    inner = make_inner(td)
     metas = grid_block(td, [["a", "b", "c"], ["d", "e", "f"]]) + [inner]
     raster = column_raster([78, 138], rows=(30, 90))
     t, positions = td.Table.load_from_metas(None, metas, raster[30:90, 20:203], 20, 30, 203, 90)
     assert positions == [2, 1, 0]
     assert cell_texts(t) == [["a", "b", "c"], ["d", "e", "Tf"]]
+
+
+def test_absorbed_line_like_table_keeps_its_page_coordinates(td):
+    # A line-like table's rows are text lines on the page, not cells relative to the table:
+    # its "L" at (80, 45) lies in the top row, right of the rule at x = 70.
+    piece = box(td, "L", 80, 45, h=4)
+    line_like = td.Table(None, [td.TextLine([piece], 80, 45, 84, 49)], 10, 44, 130, 50)
+    raster = np.zeros((200, 300), dtype=np.int64)
+    raster[50, 10:130] = 1
+    raster[20:80, 70] = 1
+    metas = [line_like, element(td, box(td, "p", 20, 60)), element(td, box(td, "q", 20, 25))]
+    t, positions = td.Table.load_from_metas(None, metas, raster[20:80, 10:130], 10, 20, 130, 80)
+    assert positions == [2, 1, 0]
+    assert [[(c.text, c.row_span, c.col_span) for c in row.boxs] for row in t.lines] == [
+        [("q", 1, 1), ("L", 1, 1)], [("p", 1, 1), ("", 1, 1)]]
+    assert t.boxs == [] and t.lines[0].boxs[1].chars[0] is piece.chars[0]
 
 
 def test_called_on_line_builds_a_line(td):
