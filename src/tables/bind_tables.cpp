@@ -167,7 +167,10 @@ void init_table(py::module_& m) {
     cls.def("clip_edges", &Table::clip_edges);
     cls.def("deal_sub_binary", &Table::deal_sub_binary);
     cls.def("layout",
-            [](py::handle self) { self.cast<Table&>().layout(self, Table::Orphans::stay); });
+            [](py::handle self) {
+                Table& t = self.cast<Table&>();
+                t.layout(self, t.layout_orphans);
+            });
     cls.def("json", &table_record);
     def_classmethod(cls, "load", &load_table, py::arg("j"));
     cls.def_property_readonly("html", &table_html);

@@ -43,6 +43,9 @@ public:
     // What becomes of a text box whose centre lies in no cell: it stays in `boxs`, or it goes
     // to the nearest cell (for boxes taken from page elements, whose text must not vanish).
     enum class Orphans { stay, nearest };
+    // What `layout` called from Python does with them: `nearest` only while load_from_metas
+    // runs the layout, which it reaches by name so that subclasses can override it.
+    Orphans layout_orphans = Orphans::stay;
     // Lays the text boxes (or the raw text) into the cells of the window; `self` is this
     // table's Python object, through which overridable operations are reached.
     void layout(py::handle self, Orphans orphans);

@@ -237,6 +237,18 @@ void append_pieces(py::list& out, py::handle element) {
         }
 }
 
+// Sends the orphans of the table's layouts to the nearest cell while it lives.
+class NearestOrphans {
+public:
+    explicit NearestOrphans(Table& t) : t_(t) { t_.layout_orphans = Table::Orphans::nearest; }
+    ~NearestOrphans() { t_.layout_orphans = Table::Orphans::stay; }
+    NearestOrphans(const NearestOrphans&) = delete;
+    NearestOrphans& operator=(const NearestOrphans&) = delete;
+
+private:
+    Table& t_;
+};
+
 std::size_t cell_count(const Table& t) {
     std::size_t n = 0;
     for (py::handle line : t.lines) n += py::len(line.attr("boxs"));
@@ -255,8 +267,9 @@ py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
     py::object obj = cls(page, py::list(), x, y, r, b);
     Table& t = obj.cast<Table&>();
     t.grid = py::reinterpret_borrow<py::object>(binary);
-    t.add_edges();
-    t.clip_edges();
+    // Reached by name, so that a subclass's own border drawing is the one used.
+    obj.attr("add_edges")();
+    obj.attr("clip_edges")();
 
     py::list positions, absorbed;
     for (auto k = static_cast<std::ptrdiff_t>(py::len(elements)) - 1; k >= 0; --k) {
@@ -268,7 +281,11 @@ py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
     py::list pieces;
     for (py::handle element : absorbed) append_pieces(pieces, element);
     t.boxs = pieces;
-    t.layout(obj, Table::Orphans::nearest);
+    {
+        // The absorbed elements leave the page, so no piece may be left out of the cells.
+        const NearestOrphans nearest(t);
+        obj.attr("layout")();
+    }
 
     // The absorbed elements leave the page, so the text they held must stay in the result:
     // the table's rows when it has cells, else their own lines, in page order.

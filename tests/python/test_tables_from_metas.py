@@ -166,6 +166,54 @@ def test_absorbed_line_like_table_keeps_its_page_coordinates(td):
     assert t.boxs == [] and t.lines[0].boxs[1].chars[0] is piece.chars[0]
 
 
+def test_subclass_overrides_are_called_by_name(td):
+    class Recording(td.Table):
+        def __init__(self, *args):
+            super().__init__(*args)
+            self.calls = []
+
+        def add_edges(self):
+            self.calls.append(("add_edges", (self.x, self.y, self.r, self.b)))
+            super().add_edges()
+
+        def clip_edges(self):
+            self.calls.append(("clip_edges", self.grid.shape))
+            super().clip_edges()
+
+        def layout(self):
+            self.calls.append(("layout", sorted(b.text for b in self.boxs)))
+            super().layout()
+
+    # "WIDE" reaches far beyond the table: the base layout reached through the override
+    # still sends it to the nearest cell.
+    metas = grid_block(td, [["a", "b", "c"], ["d", "e", "f"]])
+    metas.append(element(td, box(td, "g", 40, 70), box(td, "WIDE", 100, 40, w=60)))
+    raster = column_raster([78, 138], rows=(30, 90))
+    t, positions = Recording.load_from_metas(None, metas, raster[30:90, 20:203], 20, 30, 203, 90)
+    assert type(t) is Recording and positions == [2, 1, 0]
+    assert t.calls == [("add_edges", (20, 30, 203, 90)), ("clip_edges", (60, 183)),
+                       ("layout", ["WIDE", "a", "b", "c", "d", "e", "f", "g"])]
+    assert t.boxs == [] and "WIDE" in t.text
+    # Outside load_from_metas a piece that no cell holds stays unplaced again.
+    far = box(td, "far", 500, 500)
+    t.boxs = [far]
+    t.layout()
+    assert t.boxs == [far] and "far" not in t.text
+
+
+def test_subclass_layout_that_does_nothing_keeps_the_absorbed_text(td):
+    class Idle(td.Table):
+        def layout(self):
+            pass
+
+    metas = grid_block(td, [["a", "b", "c"]])
+    raster = column_raster([78, 138], rows=(30, 50))
+    p, positions = Idle.load_from_metas(None, metas, raster[30:55, 20:203], 20, 30, 203, 55)
+    # No cell was laid out, so the absorbed lines stay in the paragraph returned.
+    assert positions == [0] and type(p) is td.Paragraph
+    assert p.lines == [metas[0].lines[0]] and p.text == "abc"
+
+
 def test_called_on_line_builds_a_line(td):
     raster = column_raster()
     line, _ = td.Line.load_from_metas(None, [], raster[30:34, 20:120], 20, 30, 120, 34)
