@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -36,9 +37,33 @@ py::list raw_text_boxes(py::handle self) {
     return out;
 }
 
+// An edge of a box that is not a Box, read as layout needs it: a Python integer too large for
+// 64 bits stands as a float, so that it is clamped like any other far edge.
+Num layout_edge(py::handle box, const char* name) {
+    py::object v = box.attr(name);
+    if (PyLong_Check(v.ptr())) {
+        int overflow = 0;
+        PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+        if (overflow != 0) {
+            const double d = PyLong_AsDouble(v.ptr());
+            if (d == -1.0 && PyErr_Occurred()) {
+                // Beyond every float as well: the farthest one on its side does as well.
+                PyErr_Clear();
+                return Num::real(overflow > 0 ? std::numeric_limits<double>::max()
+                                               : std::numeric_limits<double>::lowest());
+            }
+            return Num::real(d);
+        }
+    }
+    return Num::from_python(v);
+}
+
 // A box's rectangle moved into the table's coordinates.
 Rect moved(const Table& t, py::handle box) {
-    const Rect e = Rect::of(box);
+    const Rect e = py::isinstance<Box>(box)
+                       ? Rect::of(box)
+                       : Rect{layout_edge(box, "x"), layout_edge(box, "y"), layout_edge(box, "r"),
+                              layout_edge(box, "b")};
     return {e.x - t.x, e.y - t.y, e.r - t.x, e.b - t.y};
 }
 

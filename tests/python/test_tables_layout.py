@@ -1,3 +1,5 @@
+import types
+
 import numpy as np
 import pytest
 
@@ -186,9 +188,18 @@ def test_huge_box_paints_within_the_mask(td):
     ((-1e300, 30, 40, 40), (slice(12, 18), slice(0, 30)), []),
     ((20, 1e300, 24, 1e300 + 1e290), None, []),
 ], ids=["all-round", "far-right", "far-left-edge", "far-below"])
-def test_far_but_finite_box_edges_paint_only_inside_the_mask(td, edges, painted, placed):
+@pytest.mark.parametrize("kind", ["Box", "plain"])
+def test_far_but_finite_box_edges_paint_only_inside_the_mask(td, edges, painted, placed, kind):
+    chars = [td.Char("x", 20, 30, 24, 40)]
+    if kind == "Box":
+        far = td.Box(chars, *edges)
+    else:
+        # Any object with edges and chars will do; its integers may exceed 64 bits, or any
+        # float: the all-round case then reaches 2 ** 2000 on every side.
+        edges = tuple(int(e) if abs(e) < 1e299 else (2 ** 2000 if e > 0 else -2 ** 2000)
+                      for e in edges)
+        far = types.SimpleNamespace(chars=chars, x=edges[0], y=edges[1], r=edges[2], b=edges[3])
     t, _ = ruled(td, 40, 60)
-    far = td.Box([td.Char("x", 20, 30, 24, 40)], *edges)
     t.boxs = [far]
     t.layout()
     expected = np.zeros((40, 60), dtype=np.int64)
