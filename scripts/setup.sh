@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    g++ cmake ninja-build gdb \
+    g++ cmake ninja-build \
     libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libgtest-dev
 python3 -m pip install --quiet pybind11 scikit-build-core
 python3 -m pip install --quiet ".[test]"

@@ -5,11 +5,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="$(nproc)"
 
+# pytest runs from tests/ so that the source folder tessarik/ (which holds no built module)
+# is not the package found first on the path.
+run_pytest() {
+    (cd tests && python3 -m pytest -p no:cacheprovider -c ../pyproject.toml --rootdir=.. python)
+}
+
 cmake -S . -B build/tests -G Ninja -DTESSARIK_TESTS=ON -DTESSARIK_WERROR=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/tests -j "$JOBS"
 ctest --test-dir build/tests --output-on-failure -j "$JOBS"
-pytest -p no:cacheprovider tests/python
+run_pytest
 
 cmake -S . -B build/asan -G Ninja -DTESSARIK_TESTS=ON -DTESSARIK_SANITIZE=ON \
     -DCMAKE_BUILD_TYPE=Debug
@@ -22,4 +28,4 @@ ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_init_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libstdc++.so)" \
 PYTHONPATH="$PWD/build/asan/python" \
-    pytest -p no:cacheprovider tests/python
+    run_pytest
