@@ -20,10 +20,16 @@ PyObject* dict_init(PyObject* self, PyObject* args, PyObject* kwargs) {
         if (truth < 0) return nullptr;
         if (!truth) Py_RETURN_NONE;
         for (py::handle item : py::handle(sdict).attr("items")()) {
-            py::tuple kv = py::reinterpret_borrow<py::tuple>(item);
-            py::object value = kv[1];
+            // A pair is any two-item sequence, as for dict(); unpacking checks its length.
+            auto kv = py::reinterpret_steal<py::object>(PySequence_Tuple(item.ptr()));
+            if (!kv) return nullptr;
+            if (PyTuple_GET_SIZE(kv.ptr()) != 2) {
+                PyErr_SetString(PyExc_ValueError, "a record entry must be a (key, value) pair");
+                return nullptr;
+            }
+            py::object value = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(kv.ptr(), 1));
             if (PyDict_Check(value.ptr())) value = make_dict(value);
-            if (PyDict_SetItem(self, kv[0].ptr(), value.ptr()) < 0) return nullptr;
+            if (PyDict_SetItem(self, PyTuple_GET_ITEM(kv.ptr(), 0), value.ptr()) < 0) return nullptr;
         }
     } catch (py::error_already_set& e) {
         e.restore();

@@ -51,7 +51,8 @@ decltype(auto) visit_raster(py::handle obj, Access access, F&& f) {
 
     const char kind = a.dtype().kind();
     const auto size = a.itemsize();
-    if (kind == 'b') return detail::call_with_view<bool>(a, f);
+    // Booleans are read as bytes: a view of other bytes as bool may hold values besides 0 and 1.
+    if (kind == 'b') return detail::call_with_view<std::uint8_t>(a, f);
     if (kind == 'i') {
         if (size == 1) return detail::call_with_view<std::int8_t>(a, f);
         if (size == 2) return detail::call_with_view<std::int16_t>(a, f);

@@ -1,5 +1,7 @@
 #include "page/page.hpp"
 
+#include "page/pdf.hpp"
+
 namespace tessarik {
 
 Page::Page(py::handle doc_in, py::handle index_in, const py::tuple& coords)
@@ -7,7 +9,7 @@ Page::Page(py::handle doc_in, py::handle index_in, const py::tuple& coords)
       meta_list(py::list()),
       doc(py::reinterpret_borrow<py::object>(doc_in)),
       index(py::reinterpret_borrow<py::object>(index_in)) {
-    if (!doc.is_none()) own = doc[index];
+    if (!doc.is_none()) own = pdf::page_at(doc, index);
 }
 
 void Page::fresh() {

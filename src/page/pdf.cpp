@@ -55,9 +55,23 @@ py::object insert_image(py::handle page, py::handle rect, py::handle filename, p
                                      "stream"_a = stream);
 }
 
+py::object page_at(py::handle doc, py::handle index) {
+    py::object i = py::reinterpret_borrow<py::object>(index);
+    if (PyLong_Check(index.ptr()) && i < py::int_(0)) {
+        const auto count = py::len(doc);
+        if (count == 0) throw py::index_error("page not in document");
+        // Python's modulo: what repeated addition of the count gives.
+        i = py::reinterpret_steal<py::object>(PyNumber_Remainder(i.ptr(), py::int_(count).ptr()));
+        if (!i) throw py::error_already_set();
+    }
+    return doc[i];
+}
+
 py::object new_shape(py::handle page) { return module().attr("Shape")(page); }
 
 py::object search_for(py::handle page, py::handle text, py::handle quads, py::handle clip) {
+    // PyMuPDF dereferences a None needle in its C layer and crashes the process.
+    if (text.is_none()) throw py::type_error("the text to search for must be a str, not None");
     return page.attr("search_for")(text, "quads"_a = quads, "clip"_a = clip);
 }
 

@@ -12,6 +12,11 @@ namespace py = pybind11;
 // The library's module object.
 py::object module();
 
+// The page `index` of a document, as `doc[index]`. PyMuPDF brings a negative index into range
+// by adding the page count until it is not negative, which never ends on a document without
+// pages; the same result is computed here at once, and an empty document raises IndexError.
+py::object page_at(py::handle doc, py::handle index);
+
 // The rendering transform used when a caller gives none: zoom 3 both ways, no rotation.
 py::object zoom3_matrix();
 

@@ -196,9 +196,11 @@ py::list cell_boxes(const CellGrid& grid) {
 
 void Table::layout(py::handle self, Orphans orphans) {
     const bool given = truth(boxs);
-    py::list box_list = !given ? raw_text_boxes(self)
-                        : PyList_Check(boxs.ptr()) ? py::reinterpret_borrow<py::list>(boxs)
-                                                   : py::list(boxs);
+    // A private snapshot: reading a box's edges or chars can run a caller's code, which may
+    // change `boxs` while we walk it.
+    py::list box_list = given ? py::reinterpret_steal<py::list>(PySequence_List(boxs.ptr()))
+                              : raw_text_boxes(self);
+    if (!box_list) throw py::error_already_set();
     if (is_line() || grid.is_none() || (py::len(box_list) == 0 && binary.is_none())) {
         // Given boxes stay in `boxs`: no cell took them, and their text is held nowhere else.
         if (!given) boxs = py::list();

@@ -127,3 +127,19 @@ def test_string_form_is_text(td):
 def test_getattr_by_keyword(td):
     assert td.Dict({"x": 1}).__getattr__(name="x") == 1
     assert td.Dict({}).__getattr__("missing") is None
+
+
+def test_pairs_may_be_any_two_item_sequence(td):
+    class Source:
+        def items(self):
+            return [["k", {"a": 1}], ("n", 2)]
+
+    j = td.Dict(Source())
+    assert j.k.a == 1 and j.n == 2
+
+    class Broken:
+        def items(self):
+            return [("k", 1, 2)]
+
+    with pytest.raises(ValueError):
+        td.Dict(Broken())

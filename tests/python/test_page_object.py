@@ -97,3 +97,16 @@ def test_fields_are_writable(td):
     page.rotate = 90
     page.is_ocr = True
     assert (page.scale, page.rotate, page.is_ocr) == (2.5, 90, True)
+
+
+def test_negative_page_index(td):
+    import pymupdf
+
+    with pytest.raises(IndexError):
+        td.Page(td.Document(), -1)
+    doc = td.Document()
+    doc.new_page()
+    doc.new_page()
+    # PyMuPDF brings a negative index into range by adding the page count repeatedly.
+    assert [td.Page(doc, i).own.number for i in (-1, -5, -(2**70))] == [1, 1, 0]
+    assert isinstance(td.Page(doc, 0).own, pymupdf.Page)

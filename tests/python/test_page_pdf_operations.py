@@ -126,3 +126,10 @@ def test_new_shape_draws_on_the_page(td, doc):
     shape.finish(color=(1, 0, 0))
     shape.commit()
     assert len(doc[0].get_drawings()) == 1
+
+
+def test_search_for_none_is_a_type_error(td):
+    doc = td.Document()
+    doc.new_page()
+    with pytest.raises(TypeError, match="str"):
+        td.Page(doc, 0, 0, 0, 595, 842).searchFor(None)

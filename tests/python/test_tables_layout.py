@@ -236,3 +236,29 @@ def test_raw_text_spans_are_laid_out_and_blank_ones_dropped(td):
     assert t.boxs == []
     assert layout_of(t) == [[("ab", 1, 1), ("c", 1, 1)]]
     assert t.cells[0].chars[0].font == "F"
+
+
+@pytest.mark.parametrize("mutate", [lambda boxs: boxs.extend([0] * 1000), lambda boxs: boxs.clear()])
+def test_boxes_that_change_boxs_while_read_do_not_break_layout(td, mutate):
+    g = np.zeros((60, 80), np.uint8)
+    g[0:3] = 1
+    g[-3:] = 1
+    g[:, 0:3] = 1
+    g[:, -3:] = 1
+    g[30] = 1
+    g[:, 40] = 1
+    t = td.Table(None, [], 0, 0, 80, 60)
+    t.grid = g
+
+    class Meddler:
+        chars = []
+        y, r, b = 5, 20, 20
+
+        @property
+        def x(self):
+            mutate(t.boxs)
+            return 5
+
+    t.boxs = [Meddler() for _ in range(51)]
+    t.layout()
+    assert t.rows == 2  # the grid was searched; the text-less columns are pruned

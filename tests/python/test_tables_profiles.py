@@ -103,3 +103,8 @@ def test_missing_arguments(td):
         td.utils.get_sections(np.zeros(3))
     with pytest.raises(TypeError):
         td.utils.get_middles(np.zeros(3), "3")
+
+
+def test_bool_mask_holding_other_bytes(td):
+    mask = np.full((20, 20), 2, np.uint8).view(np.bool_)
+    assert td.utils.find_middles(mask) == ([], [])
