@@ -246,7 +246,7 @@ py::object load_span(py::handle cls, py::handle span) {
 }  // namespace
 
 void init_box(py::module_& m) {
-    py::class_<Box, Serializable> cls(m, "Box", py::dynamic_attr(), gc_type_setup());
+    py::class_<Box, Serializable> cls(m, "Box", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle chars, const py::args& coords) {
                 return std::make_unique<Box>(chars, coords);
             }),

@@ -39,7 +39,7 @@ py::object equals(const Char& self, py::handle other) {
 }  // namespace
 
 void init_char(py::module_& m) {
-    py::class_<Char, Box> cls(m, "Char", py::dynamic_attr(), gc_type_setup());
+    py::class_<Char, Box> cls(m, "Char", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle value, const py::args& coords) {
                 require_text(value, "value");  // before the coordinates are converted
                 return std::make_unique<Char>(value, coords);

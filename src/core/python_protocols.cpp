@@ -61,7 +61,42 @@ extern "C" int gc_clear(PyObject* self) {
     return 0;
 }
 
+// Set while a layout class is being called, until its __new__ has run.
+thread_local bool constructing = false;
+
+extern "C" PyObject* layout_meta_call(PyObject* type, PyObject* args, PyObject* kwargs) {
+    constructing = true;
+    PyObject* self = py::detail::pybind11_meta_call(type, args, kwargs);
+    constructing = false;
+    return self;
+}
+
+extern "C" PyObject* guarded_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    if (!constructing) {
+        PyErr_Format(PyExc_TypeError, "%.200s objects are made by calling the class, not __new__",
+                     type->tp_name);
+        return nullptr;
+    }
+    constructing = false;
+    return py::detail::pybind11_object_new(type, args, kwargs);
+}
+
 }  // namespace
+
+py::metaclass layout_metaclass() {
+    static PyObject* meta = [] {
+        auto* base = reinterpret_cast<PyObject*>(py::detail::get_internals().default_metaclass);
+        py::dict ns;
+        ns["__module__"] = "tessarik.document";
+        py::object made = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyType_Type))(
+            "layout_type", py::make_tuple(py::handle(base)), ns);
+        auto* type = reinterpret_cast<PyTypeObject*>(made.ptr());
+        type->tp_call = layout_meta_call;
+        PyType_Modified(type);
+        return made.release().ptr();  // lives as long as the classes made with it
+    }();
+    return py::metaclass(meta);
+}
 
 py::custom_type_setup gc_type_setup() {
     return py::custom_type_setup([](PyHeapTypeObject* heap_type) {
@@ -69,6 +104,7 @@ py::custom_type_setup gc_type_setup() {
         type->tp_flags |= Py_TPFLAGS_HAVE_GC;
         type->tp_traverse = gc_traverse;
         type->tp_clear = gc_clear;
+        type->tp_new = guarded_new;
     });
 }
 

@@ -60,4 +60,9 @@ public:
 
 py::custom_type_setup gc_type_setup();
 
+// The metaclass of the layout classes. Objects come into being only by calling their class
+// (which runs __init__); `Box.__new__(Box)` alone is refused with TypeError, since pybind11
+// would otherwise run members on a C++ object that was never constructed.
+py::metaclass layout_metaclass();
+
 }  // namespace tessarik

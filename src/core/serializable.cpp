@@ -3,7 +3,7 @@
 namespace tessarik {
 
 void init_serializable(py::module_& m) {
-    py::class_<Serializable> cls(m, "Serializable", py::dynamic_attr(), gc_type_setup());
+    py::class_<Serializable> cls(m, "Serializable", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init<>());
     // Declared for every record class; these base versions give None.
     cls.def("json", [](py::handle) { return py::none(); });

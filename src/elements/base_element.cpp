@@ -142,7 +142,7 @@ py::object load(py::handle cls, py::handle j) {
 }  // namespace
 
 void init_base_element(py::module_& m) {
-    py::class_<BaseElement, Box> cls(m, "BaseElement", py::dynamic_attr(), gc_type_setup());
+    py::class_<BaseElement, Box> cls(m, "BaseElement", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
                 return std::make_unique<BaseElement>(page, lines, coords);
             }),

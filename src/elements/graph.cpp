@@ -82,7 +82,7 @@ void show(py::handle self_obj) {
 }  // namespace
 
 void init_graph(py::module_& m) {
-    py::class_<Graph, BaseElement> cls(m, "Graph", py::dynamic_attr(), gc_type_setup());
+    py::class_<Graph, BaseElement> cls(m, "Graph", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
                 return std::make_unique<Graph>(page, lines, coords);
             }),

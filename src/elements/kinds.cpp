@@ -57,7 +57,7 @@ namespace {
 
 template <class Kind>
 void def_kind(py::module_& m, const char* name) {
-    py::class_<Kind, BaseElement> cls(m, name, py::dynamic_attr(), gc_type_setup());
+    py::class_<Kind, BaseElement> cls(m, name, py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
                 return std::make_unique<Kind>(page, lines, coords);
             }),
@@ -81,7 +81,7 @@ py::object load_paragraph(py::handle cls, py::handle page, py::handle lines,
 }  // namespace
 
 void init_element_kinds(py::module_& m) {
-    py::class_<Title, BaseElement> title(m, "Title", py::dynamic_attr(), gc_type_setup());
+    py::class_<Title, BaseElement> title(m, "Title", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     title.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
                   require_list(lines, "lines");
                   return std::make_unique<Title>(page, lines, coords);
@@ -90,7 +90,7 @@ void init_element_kinds(py::module_& m) {
     title.def_readwrite("level", &Title::level);
 
     py::class_<Paragraph, BaseElement> paragraph(m, "Paragraph", py::dynamic_attr(),
-                                                 gc_type_setup());
+                                                 gc_type_setup(), layout_metaclass());
     paragraph.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
                       return std::make_unique<Paragraph>(page, lines, coords);
                   }),

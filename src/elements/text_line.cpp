@@ -96,7 +96,7 @@ py::object load(py::handle cls, py::handle j) {
 }  // namespace
 
 void init_text_line(py::module_& m) {
-    py::class_<TextLine, Box> cls(m, "TextLine", py::dynamic_attr(), gc_type_setup());
+    py::class_<TextLine, Box> cls(m, "TextLine", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle boxs, const py::args& coords) {
                 return std::make_unique<TextLine>(boxs, coords);
             }),

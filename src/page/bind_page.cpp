@@ -92,7 +92,7 @@ void def_pdf_operations(py::class_<Page, Box>& cls) {
 }  // namespace
 
 void init_page(py::module_& m) {
-    py::class_<Page, Box> cls(m, "Page", py::dynamic_attr(), gc_type_setup());
+    py::class_<Page, Box> cls(m, "Page", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle doc, py::handle index, const py::args& coords) {
                 return std::make_unique<Page>(doc, index, coords);
             }),

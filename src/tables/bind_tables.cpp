@@ -150,7 +150,7 @@ void init_utils(py::module_& m) {
 }
 
 void init_table(py::module_& m) {
-    py::class_<Table, BaseElement> cls(m, "Table", py::dynamic_attr(), gc_type_setup());
+    py::class_<Table, BaseElement> cls(m, "Table", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
                 return std::make_unique<Table>(page, lines, coords);
             }),
@@ -188,7 +188,7 @@ void init_table(py::module_& m) {
 }
 
 void init_line(py::module_& m) {
-    py::class_<Line, Table>(m, "Line", py::dynamic_attr(), gc_type_setup())
+    py::class_<Line, Table>(m, "Line", py::dynamic_attr(), gc_type_setup(), layout_metaclass())
         .def(py::init([](py::handle page, py::handle, const py::args& coords) {
                  return std::make_unique<Line>(page, coords);
              }),

@@ -214,3 +214,22 @@ def test_import_leaves_warning_filters_alone(tmp_path):
 def test_member_called_on_wrong_class_is_a_type_error(td, call):
     with pytest.raises(TypeError):
         call(td)
+
+
+LAYOUT_CLASSES = [name for name, _ in CLASS_ORDER if name not in ("Dict", "utils", "Document")]
+
+
+@pytest.mark.parametrize("name", LAYOUT_CLASSES)
+def test_objects_are_made_only_by_calling_the_class(td, name):
+    cls = getattr(td, name)
+    with pytest.raises(TypeError, match="made by calling the class"):
+        cls.__new__(cls)
+
+
+def test_subclass_new_may_call_the_base_new(td):
+    class Sub(td.Box):
+        def __new__(cls, *args):
+            return super().__new__(cls)
+
+    box = Sub([], 1, 2, 3, 4)
+    assert type(box) is Sub and box.x == 1.0
