@@ -5,8 +5,9 @@ import pytest
 
 
 def pytest_report_header(config):
-    spec = importlib.util.find_spec("tessarik.document")
-    return f"tessarik.document: {spec.origin if spec else 'NOT FOUND'}"
+    # Which build of the module the run imports: the installed package or a sanitizer build.
+    found = importlib.util.find_spec("tessarik.document")
+    return f"tessarik.document: {found.origin if found else 'NOT FOUND'}"
 
 
 @pytest.fixture(scope="session")
