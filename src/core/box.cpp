@@ -27,18 +27,6 @@ py::ssize_t box_hash(const Box& b) {
     return py::hash(py::make_tuple(edge(b.x), edge(b.y), edge(b.r), edge(b.b)));
 }
 
-bool py_eq(py::handle a, py::handle b) {
-    const int rc = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
-    if (rc < 0) throw py::error_already_set();
-    return rc == 1;
-}
-
-bool py_lt(py::handle a, py::handle b) {
-    const int rc = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
-    if (rc < 0) throw py::error_already_set();
-    return rc == 1;
-}
-
 // `a <= b <= c ...` evaluated left to right, stopping at the first false link; each value is
 // read only when its link is reached, as Python's chained comparison does.
 template <class... Values>

@@ -30,10 +30,7 @@ namespace {
 // The rectangle first, through the box equality; `other.str` is read only when it matches.
 py::object equals(const Char& self, py::handle other) {
     if (!rect_equals(self, other)) return py::bool_(false);
-    auto result = py::reinterpret_steal<py::object>(
-        PyObject_RichCompare(self.str.ptr(), other.attr("str").ptr(), Py_EQ));
-    if (!result) throw py::error_already_set();
-    return result;
+    return py_rich_compare(self.str, other.attr("str"), Py_EQ);
 }
 
 }  // namespace

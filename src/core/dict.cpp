@@ -1,5 +1,7 @@
 #include "core/dict.hpp"
 
+#include "core/python_protocols.hpp"
+
 namespace tessarik {
 
 namespace {
@@ -16,9 +18,7 @@ PyObject* dict_init(PyObject* self, PyObject* args, PyObject* kwargs) {
                                      &sdict))
         return nullptr;
     try {
-        const int truth = PyObject_IsTrue(sdict);
-        if (truth < 0) return nullptr;
-        if (!truth) Py_RETURN_NONE;
+        if (!is_true(sdict)) Py_RETURN_NONE;
         for (py::handle item : py::handle(sdict).attr("items")()) {
             // A pair is any two-item sequence, as for dict(); unpacking checks its length.
             auto kv = py::reinterpret_steal<py::object>(PySequence_Tuple(item.ptr()));

@@ -22,6 +22,24 @@ void require_exact(py::handle value, PyTypeObject* expected, const char* name) {
     throw py::error_already_set();
 }
 
+bool is_true(py::handle o) {
+    const int rc = PyObject_IsTrue(o.ptr());
+    if (rc < 0) throw py::error_already_set();
+    return rc == 1;
+}
+
+bool py_compare(py::handle a, py::handle b, int op) {
+    const int rc = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
+    if (rc < 0) throw py::error_already_set();
+    return rc == 1;
+}
+
+py::object py_rich_compare(py::handle a, py::handle b, int op) {
+    auto result = py::reinterpret_steal<py::object>(PyObject_RichCompare(a.ptr(), b.ptr(), op));
+    if (!result) throw py::error_already_set();
+    return result;
+}
+
 std::string type_name_lower(py::handle obj) {
     auto name = py::type::handle_of(obj).attr("__name__").cast<std::string>();
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

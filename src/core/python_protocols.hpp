@@ -32,6 +32,14 @@ inline void require_mapping(py::handle v, const char* name) {
     require_exact(v, &PyDict_Type, name);
 }
 
+// Python's truth test and comparisons of two objects, errors raised as Python exceptions.
+bool is_true(py::handle o);
+bool py_compare(py::handle a, py::handle b, int op);  // op: Py_EQ, Py_LT, Py_GT, ...
+inline bool py_eq(py::handle a, py::handle b) { return py_compare(a, b, Py_EQ); }
+inline bool py_lt(py::handle a, py::handle b) { return py_compare(a, b, Py_LT); }
+// The comparison's own result object (`a == b` may give something other than a bool).
+py::object py_rich_compare(py::handle a, py::handle b, int op);
+
 // The most derived class's name in lower case: the "type" of an object's record.
 std::string type_name_lower(py::handle obj);
 

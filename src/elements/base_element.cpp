@@ -17,18 +17,6 @@ py::handle checked_lines(py::handle lines) {
     return lines;
 }
 
-bool py_lt(py::handle a, py::handle b) {
-    const int rc = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
-    if (rc < 0) throw py::error_already_set();
-    return rc == 1;
-}
-
-bool truth(py::handle o) {
-    const int rc = PyObject_IsTrue(o.ptr());
-    if (rc < 0) throw py::error_already_set();
-    return rc == 1;
-}
-
 // The pieces' texts joined, line feeds removed, then stripped of white space on both ends.
 bool blank(const py::list& spans) {
     py::list parts;
@@ -47,12 +35,12 @@ BaseElement::BaseElement(py::handle page_in, py::handle lines_in, const py::tupl
       blocks(py::list()) {}
 
 py::object BaseElement::text() {
-    if (chars.is_none() || !truth(chars)) chars = chars_of(lines);
+    if (chars.is_none() || !is_true(chars)) chars = chars_of(lines);
     return Box::text();
 }
 
 py::object BaseElement::get_blocks() {
-    if (truth(blocks) || page.is_none()) return blocks;
+    if (is_true(blocks) || page.is_none()) return blocks;
     py::object own = page.attr("own");
     if (own.is_none()) return blocks;
     py::tuple clip = py::make_tuple(x.to_python(), y.to_python(), r.to_python(), b.to_python());
@@ -99,7 +87,7 @@ void BaseElement::layout(py::handle self) {
 }
 
 py::object BaseElement::global_y() const {
-    if (!page.is_none() && truth(page)) return py::object(page.attr("y")) + y.to_python();
+    if (!page.is_none() && is_true(page)) return py::object(page.attr("y")) + y.to_python();
     return y.to_python();
 }
 

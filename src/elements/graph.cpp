@@ -18,19 +18,13 @@ void Graph::clear_refs() {
 
 namespace {
 
-bool truth(py::handle o) {
-    const int rc = PyObject_IsTrue(o.ptr());
-    if (rc < 0) throw py::error_already_set();
-    return rc == 1;
-}
-
 // The embedded image itself when the picture has one, else its page region rendered at the
 // page's default zoom. Nothing is cached: the image comes from the open PDF each time.
 py::object get_pixmap(const Graph& self) {
     if (self.page.is_none()) return py::none();
-    if (truth(self.img_id)) return pdf::image_pixmap(self.page.attr("doc"), self.img_id);
+    if (is_true(self.img_id)) return pdf::image_pixmap(self.page.attr("doc"), self.img_id);
     py::object clip;
-    if (truth(self.page.attr("is_ocr"))) {
+    if (is_true(self.page.attr("is_ocr"))) {
         // Pixels of the zoomed page image back to page units (true division: floats).
         py::object scale = self.page.attr("scale");
         clip = py::make_tuple(self.x.to_python() / scale, self.y.to_python() / scale,

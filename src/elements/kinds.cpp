@@ -18,9 +18,7 @@ bool bold_or_coloured(py::handle ch) {
         if (c.color > 0) return true;
         font = c.font;
     } else {
-        const int rc = PyObject_RichCompareBool(ch.attr("color").ptr(), py::int_(0).ptr(), Py_GT);
-        if (rc < 0) throw py::error_already_set();
-        if (rc == 1) return true;
+        if (py_compare(ch.attr("color"), py::int_(0), Py_GT)) return true;
         font = ch.attr("font");
     }
     // Characters without a font (OCR boxes, records) count only by their colour.

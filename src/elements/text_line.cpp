@@ -32,24 +32,12 @@ void TextLine::clear_refs() {
 
 namespace {
 
-bool py_eq(py::handle a, py::handle b) {
-    const int rc = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
-    if (rc < 0) throw py::error_already_set();
-    return rc == 1;
-}
-
-py::object rich(py::handle a, py::handle b, int op) {
-    auto result = py::reinterpret_steal<py::object>(PyObject_RichCompare(a.ptr(), b.ptr(), op));
-    if (!result) throw py::error_already_set();
-    return result;
-}
-
 // Reading order: by top edge, then by left edge on the same top edge; exact comparisons.
 py::object less(const TextLine& self, py::handle other) {
     py::object oy = other.attr("y");
     py::object sy = self.y.to_python();
-    if (py_eq(sy, oy)) return rich(self.x.to_python(), other.attr("x"), Py_LT);
-    return rich(sy, oy, Py_LT);
+    if (py_eq(sy, oy)) return py_rich_compare(self.x.to_python(), other.attr("x"), Py_LT);
+    return py_rich_compare(sy, oy, Py_LT);
 }
 
 py::object three_way(const TextLine& self, py::handle other) {
@@ -105,7 +93,7 @@ void init_text_line(py::module_& m) {
     cls.def("fresh", &TextLine::fresh);
     cls.def(
         "__eq__", [](TextLine& self, py::handle other) {
-            return rich(self.text(), other.attr("text"), Py_EQ);
+            return py_rich_compare(self.text(), other.attr("text"), Py_EQ);
         },
         py::arg("other"));
     cls.def("__cmp__", &three_way, py::arg("other"));

@@ -6,12 +6,6 @@ namespace tessarik {
 
 namespace {
 
-py::object rich(py::handle a, py::handle b, int op) {
-    auto result = py::reinterpret_steal<py::object>(PyObject_RichCompare(a.ptr(), b.ptr(), op));
-    if (!result) throw py::error_already_set();
-    return result;
-}
-
 py::object page_text(const Page& self) {
     py::list parts;
     for (py::handle element : self.meta_list) parts.append(element.attr("text"));
@@ -120,12 +114,12 @@ void init_page(py::module_& m) {
         py::arg("other"));
     cls.def(
         "__eq__", [](const Page& self, py::handle other) {
-            return rich(self.index, other.attr("index"), Py_EQ);
+            return py_rich_compare(self.index, other.attr("index"), Py_EQ);
         },
         py::arg("other"));
     cls.def(
         "__lt__", [](const Page& self, py::handle other) {
-            return rich(self.index, other.attr("index"), Py_LT);
+            return py_rich_compare(self.index, other.attr("index"), Py_LT);
         },
         py::arg("other"));
     // Identity, not index: equal pages of different documents stay separate keys.

@@ -8,12 +8,6 @@ namespace tessarik {
 
 namespace {
 
-bool truth(py::handle o) {
-    const int rc = PyObject_IsTrue(o.ptr());
-    if (rc < 0) throw py::error_already_set();
-    return rc == 1;
-}
-
 std::int64_t first_row_cells(py::handle lines) {
     if (py::len(lines) == 0) return 0;
     return static_cast<std::int64_t>(py::len(lines[py::int_(0)].attr("boxs")));
@@ -54,7 +48,7 @@ void Table::clip_edges() {
 
 void Table::deal_sub_binary() {
     // A table with no page has not been read by OCR.
-    auto is_ocr = [this] { return !page.is_none() && truth(page.attr("is_ocr")); };
+    auto is_ocr = [this] { return !page.is_none() && is_true(page.attr("is_ocr")); };
     if (binary.is_none()) {
         // Without a text mask there is nothing to cut, but the cell search still rewrites
         // the window; a window with cells needs the mask.

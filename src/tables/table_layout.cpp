@@ -16,12 +16,6 @@ namespace tessarik {
 
 namespace {
 
-bool truth(py::handle o) {
-    const int rc = PyObject_IsTrue(o.ptr());
-    if (rc < 0) throw py::error_already_set();
-    return rc == 1;
-}
-
 bool blank(py::handle box) { return py::len(box.attr("text").attr("strip")()) == 0; }
 
 // The boxes of the raw text spans inside the table, blank ones left out.
@@ -195,7 +189,7 @@ py::list cell_boxes(const CellGrid& grid) {
 }
 
 void Table::layout(py::handle self, Orphans orphans) {
-    const bool given = truth(boxs);
+    const bool given = is_true(boxs);
     // A private snapshot: reading a box's edges or chars can run a caller's code, which may
     // change `boxs` while we walk it.
     py::list box_list = given ? py::reinterpret_steal<py::list>(PySequence_List(boxs.ptr()))
@@ -257,7 +251,7 @@ void append_pieces(py::list& out, py::handle element) {
                 continue;
             }
             py::object chars = piece.attr("chars");
-            if (!truth(chars)) continue;
+            if (!is_true(chars)) continue;
             const Rect c = Rect::of(piece);
             out.append(py::cast(std::make_unique<Box>(
                 chars, Rect{c.x + origin.x, c.y + origin.y, c.r + origin.x, c.b + origin.y})));
