@@ -1,7 +1,5 @@
 #include "core/box.hpp"
 
-#include <pybind11/stl.h>
-
 #include <cmath>
 #include <type_traits>
 
@@ -211,18 +209,20 @@ py::object load_span(py::handle cls, py::handle span) {
     require_mapping(span, "span");
     py::object color = span[py::str("color")];
     py::list chars;
+    // Font and colour are read once, at the first character (a span without characters
+    // needs no font).
     py::object font;
-    bool have_font = false;
+    std::int64_t char_color = 0;
     for (py::handle entry : span[py::str("chars")]) {
         py::object value = entry[py::str("c")];
         py::tuple bbox(entry[py::str("bbox")]);
         auto ch = std::make_unique<Char>(value, bbox);
-        if (!have_font) {
+        if (!font) {
             font = span[py::str("font")];
-            have_font = true;
+            char_color = color.cast<std::int64_t>();
         }
         ch->font = font;
-        ch->color = color.cast<std::int64_t>();
+        ch->color = char_color;
         chars.append(py::cast(std::move(ch)));
     }
     py::tuple bbox(span[py::str("bbox")]);

@@ -2,15 +2,18 @@
 
 namespace tessarik {
 
-Char::Char(py::handle value, const py::tuple& coords) : Box(py::none(), coords) {
+namespace {
+
+// The Box part is built first; the value's type is checked before it converts coordinates.
+py::handle no_chars_once_checked(py::handle value) {
     require_text(value, "value");
-    str = py::reinterpret_borrow<py::object>(value);
+    return py::none();
 }
 
-Char::Char(py::object value, const Rect& rect, py::object font_, std::int64_t color_)
-    : Box(py::none(), rect), font(std::move(font_)), str(std::move(value)) {
-    color = color_;
-}
+}  // namespace
+
+Char::Char(py::handle value, const py::tuple& coords)
+    : Box(no_chars_once_checked(value), coords), str(py::reinterpret_borrow<py::object>(value)) {}
 
 int Char::visit_refs(visitproc visit, void* arg) const {
     if (int rc = Box::visit_refs(visit, arg)) return rc;
@@ -38,7 +41,6 @@ py::object equals(const Char& self, py::handle other) {
 void init_char(py::module_& m) {
     py::class_<Char, Box> cls(m, "Char", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle value, const py::args& coords) {
-                require_text(value, "value");  // before the coordinates are converted
                 return std::make_unique<Char>(value, coords);
             }),
             py::arg("value") = "");

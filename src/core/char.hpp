@@ -10,9 +10,9 @@ public:
     py::object font = py::none();
     py::object str = py::none();
 
-    // Char(value, *args): value is text or None; coordinates as for Box with no chars.
+    // Char(value, *args): value is text or None, checked before the coordinates are
+    // converted; coordinates as for Box with no chars.
     Char(py::handle value, const py::tuple& coords);
-    Char(py::object value, const Rect& rect, py::object font, std::int64_t color);
 
     py::object text() override { return str; }
 

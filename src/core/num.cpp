@@ -16,10 +16,18 @@ Num checked_int(long double v) {
     return Num::integer(static_cast<std::int64_t>(v));
 }
 
-Num float_to_int(double v, double (*round)(double)) {
+// math.floor / math.ceil of a float before it becomes an integer: NaN and the infinities have
+// no integer value.
+double rounded(double v, double (*round)(double)) {
     if (std::isnan(v)) throw py::value_error("cannot convert float NaN to integer");
     if (std::isinf(v)) raise(PyExc_OverflowError, "cannot convert float infinity to integer");
-    return checked_int(round(v));
+    return round(v);
+}
+
+py::object python_int(double whole) {
+    auto out = py::reinterpret_steal<py::object>(PyLong_FromDouble(whole));
+    if (!out) throw py::error_already_set();
+    return out;
 }
 
 }  // namespace
@@ -50,25 +58,15 @@ py::object Num::to_python() const {
     return py::float_(d_);
 }
 
-Num Num::floor() const { return is_int_ ? *this : float_to_int(d_, std::floor); }
-Num Num::ceil() const { return is_int_ ? *this : float_to_int(d_, std::ceil); }
-
-namespace {
-
-py::object round_to_python(double v, double (*round)(double)) {
-    if (std::isnan(v)) throw py::value_error("cannot convert float NaN to integer");
-    if (std::isinf(v)) raise(PyExc_OverflowError, "cannot convert float infinity to integer");
-    return py::reinterpret_steal<py::object>(PyLong_FromDouble(round(v)));
-}
-
-}  // namespace
+Num Num::floor() const { return is_int_ ? *this : checked_int(rounded(d_, std::floor)); }
+Num Num::ceil() const { return is_int_ ? *this : checked_int(rounded(d_, std::ceil)); }
 
 py::object Num::floor_py() const {
-    return is_int_ ? to_python() : round_to_python(d_, std::floor);
+    return is_int_ ? to_python() : python_int(rounded(d_, std::floor));
 }
 
 py::object Num::ceil_py() const {
-    return is_int_ ? to_python() : round_to_python(d_, std::ceil);
+    return is_int_ ? to_python() : python_int(rounded(d_, std::ceil));
 }
 
 Num Num::abs() const {

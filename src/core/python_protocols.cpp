@@ -13,10 +13,18 @@ void raise(PyObject* type, const std::string& message) {
     throw py::error_already_set();
 }
 
+namespace {
+
+// A class's own name, as for any class of the interpreter (not pybind11's dotted tp_name).
+std::string type_name(py::handle obj) {
+    return py::type::handle_of(obj).attr("__name__").cast<std::string>();
+}
+
+}  // namespace
+
 void require_exact(py::handle value, PyTypeObject* expected, const char* name) {
     if (value.is_none() || Py_TYPE(value.ptr()) == expected) return;
-    // The class's own name, as for any class of the interpreter (not pybind11's dotted tp_name).
-    const auto got = py::type::handle_of(value).attr("__name__").cast<std::string>();
+    const std::string got = type_name(value);
     PyErr_Format(PyExc_TypeError, "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
                  name, expected->tp_name, got.c_str());
     throw py::error_already_set();
@@ -41,7 +49,7 @@ py::object py_rich_compare(py::handle a, py::handle b, int op) {
 }
 
 std::string type_name_lower(py::handle obj) {
-    auto name = py::type::handle_of(obj).attr("__name__").cast<std::string>();
+    std::string name = type_name(obj);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name;
 }
