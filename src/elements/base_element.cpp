@@ -144,7 +144,6 @@ void init_base_element(py::module_& m) {
     cls.def("layout", [](py::handle self) { base_layout(self); });
     cls.def_property_readonly("global_y", &BaseElement::global_y);
     def_classmethod(cls, "load", &load, py::arg("j"));
-    cls.def_property_readonly("text", [](BaseElement& self) { return self.text(); });
 }
 
 }  // namespace tessarik
