@@ -130,11 +130,7 @@ py::object load(py::handle cls, py::handle j) {
 }  // namespace
 
 void init_base_element(py::module_& m) {
-    py::class_<BaseElement, Box> cls(m, "BaseElement", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
-    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
-                return std::make_unique<BaseElement>(page, lines, coords);
-            }),
-            py::arg("page"), py::arg("lines"));
+    auto cls = bind_element<BaseElement, Box>(m, "BaseElement");
     cls.def_readwrite("lines", &BaseElement::lines);
     cls.def_readwrite("page", &BaseElement::page);
     cls.def_readwrite("parent", &BaseElement::parent);
