@@ -29,9 +29,9 @@ bool bold_or_coloured(py::handle ch) {
 
 std::int64_t heading_level(py::handle text) {
     py::object stripped = text.attr("strip")();
-    py::str run = re_match(R"(([\d\.]*))", stripped).attr("group")(0);
-    py::object parts = py::module_::import("re").attr("split")(R"(\.)", run.attr("strip")("."));
-    return static_cast<std::int64_t>(py::len(parts));
+    // The pattern matches at every position, so there is always a (possibly empty) run.
+    py::object run = re_match(R"([\d\.]*)", stripped).attr("group")(0);
+    return static_cast<std::int64_t>(py::len(run.attr("strip")(".").attr("split")(".")));
 }
 
 bool is_numbered_heading(py::handle chars, py::handle text) {
