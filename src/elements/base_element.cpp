@@ -17,12 +17,14 @@ py::handle checked_lines(py::handle lines) {
     return lines;
 }
 
-// The pieces' texts joined, line feeds removed, then stripped of white space on both ends.
+// Whether the pieces' texts, joined, are nothing but white space (line feeds count as white
+// space to strip()).
 bool blank(const py::list& spans) {
     py::list parts;
     for (py::handle span : spans) parts.append(span.attr("text"));
-    py::str joined = py::str("").attr("join")(parts);
-    return py::len(joined.attr("replace")("\n", "").attr("strip")()) == 0;
+    auto joined = py::reinterpret_steal<py::object>(PyUnicode_Join(py::str("").ptr(), parts.ptr()));
+    if (!joined) throw py::error_already_set();
+    return py::len(joined.attr("strip")()) == 0;
 }
 
 }  // namespace
