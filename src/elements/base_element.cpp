@@ -17,12 +17,14 @@ py::handle checked_lines(py::handle lines) {
     return lines;
 }
 
-// The pieces' texts joined, line feeds removed, then stripped of white space on both ends.
+// Whether the pieces' texts, joined, are nothing but white space (line feeds count as white
+// space to strip()).
 bool blank(const py::list& spans) {
     py::list parts;
     for (py::handle span : spans) parts.append(span.attr("text"));
-    py::str joined = py::str("").attr("join")(parts);
-    return py::len(joined.attr("replace")("\n", "").attr("strip")()) == 0;
+    auto joined = py::reinterpret_steal<py::object>(PyUnicode_Join(py::str("").ptr(), parts.ptr()));
+    if (!joined) throw py::error_already_set();
+    return py::len(joined.attr("strip")()) == 0;
 }
 
 }  // namespace
@@ -130,11 +132,7 @@ py::object load(py::handle cls, py::handle j) {
 }  // namespace
 
 void init_base_element(py::module_& m) {
-    py::class_<BaseElement, Box> cls(m, "BaseElement", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
-    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
-                return std::make_unique<BaseElement>(page, lines, coords);
-            }),
-            py::arg("page"), py::arg("lines"));
+    auto cls = bind_element<BaseElement, Box>(m, "BaseElement");
     cls.def_readwrite("lines", &BaseElement::lines);
     cls.def_readwrite("page", &BaseElement::page);
     cls.def_readwrite("parent", &BaseElement::parent);
@@ -144,7 +142,6 @@ void init_base_element(py::module_& m) {
     cls.def("layout", [](py::handle self) { base_layout(self); });
     cls.def_property_readonly("global_y", &BaseElement::global_y);
     def_classmethod(cls, "load", &load, py::arg("j"));
-    cls.def_property_readonly("text", [](BaseElement& self) { return self.text(); });
 }
 
 }  // namespace tessarik

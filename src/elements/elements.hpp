@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "elements/base_element.hpp"
 #include "elements/text_line.hpp"
@@ -52,5 +53,16 @@ std::int64_t heading_level(py::handle text);
 // Whether a run of characters reads as a numbered heading: one bold or coloured character,
 // fewer than 40 characters, and a stripped text like "1.2 Scope".
 bool is_numbered_heading(py::handle chars, py::handle text);
+
+// Creates the Python class of an element kind, made by calling it as (page, lines, *coords).
+template <class Kind, class Base = BaseElement>
+py::class_<Kind, Base> bind_element(py::module_& m, const char* name) {
+    py::class_<Kind, Base> cls(m, name, py::dynamic_attr(), gc_type_setup(), layout_metaclass());
+    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
+                return std::make_unique<Kind>(page, lines, coords);
+            }),
+            py::arg("page"), py::arg("lines"));
+    return cls;
+}
 
 }  // namespace tessarik

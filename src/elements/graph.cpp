@@ -76,11 +76,7 @@ void show(py::handle self_obj) {
 }  // namespace
 
 void init_graph(py::module_& m) {
-    py::class_<Graph, BaseElement> cls(m, "Graph", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
-    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
-                return std::make_unique<Graph>(page, lines, coords);
-            }),
-            py::arg("page"), py::arg("lines"));
+    auto cls = bind_element<Graph>(m, "Graph");
     cls.def_readwrite("img_id", &Graph::img_id);
     cls.def("get_pixmap", &get_pixmap);
     cls.def("save", &save, py::arg("file_name"));

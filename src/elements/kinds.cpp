@@ -29,9 +29,9 @@ bool bold_or_coloured(py::handle ch) {
 
 std::int64_t heading_level(py::handle text) {
     py::object stripped = text.attr("strip")();
-    py::str run = re_match(R"(([\d\.]*))", stripped).attr("group")(0);
-    py::object parts = py::module_::import("re").attr("split")(R"(\.)", run.attr("strip")("."));
-    return static_cast<std::int64_t>(py::len(parts));
+    // The pattern matches at every position, so there is always a (possibly empty) run.
+    py::object run = re_match(R"([\d\.]*)", stripped).attr("group")(0);
+    return static_cast<std::int64_t>(py::len(run.attr("strip")(".").attr("split")(".")));
 }
 
 bool is_numbered_heading(py::handle chars, py::handle text) {
@@ -53,15 +53,6 @@ Title::Title(py::handle page_in, py::handle lines_in, const py::tuple& coords)
 
 namespace {
 
-template <class Kind>
-void def_kind(py::module_& m, const char* name) {
-    py::class_<Kind, BaseElement> cls(m, name, py::dynamic_attr(), gc_type_setup(), layout_metaclass());
-    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
-                return std::make_unique<Kind>(page, lines, coords);
-            }),
-            py::arg("page"), py::arg("lines"));
-}
-
 // Builds a paragraph of the called class; returns a Title of the same arguments instead when
 // the paragraph reads as a numbered heading.
 py::object load_paragraph(py::handle cls, py::handle page, py::handle lines,
@@ -79,26 +70,17 @@ py::object load_paragraph(py::handle cls, py::handle page, py::handle lines,
 }  // namespace
 
 void init_element_kinds(py::module_& m) {
-    py::class_<Title, BaseElement> title(m, "Title", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
-    title.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
-                  require_list(lines, "lines");
-                  return std::make_unique<Title>(page, lines, coords);
-              }),
-              py::arg("page"), py::arg("lines"));
+    // The lines argument is checked by the element constructor, before the text is read.
+    auto title = bind_element<Title>(m, "Title");
     title.def_readwrite("level", &Title::level);
 
-    py::class_<Paragraph, BaseElement> paragraph(m, "Paragraph", py::dynamic_attr(),
-                                                 gc_type_setup(), layout_metaclass());
-    paragraph.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
-                      return std::make_unique<Paragraph>(page, lines, coords);
-                  }),
-                  py::arg("page"), py::arg("lines"));
+    auto paragraph = bind_element<Paragraph>(m, "Paragraph");
     def_classmethod(paragraph, "load_paragraph", &load_paragraph, py::arg("page") = py::none(),
                     py::arg("lines") = py::none());
 
-    def_kind<Header>(m, "Header");
-    def_kind<Footer>(m, "Footer");
-    def_kind<Catelog>(m, "Catelog");
+    bind_element<Header>(m, "Header");
+    bind_element<Footer>(m, "Footer");
+    bind_element<Catelog>(m, "Catelog");
 }
 
 }  // namespace tessarik

@@ -47,14 +47,16 @@ py::object three_way(const TextLine& self, py::handle other) {
     return sy - oy;
 }
 
-// A piece's box record, followed by its spans unless both are 1.
+// A piece's box record, followed by its spans unless both are 1. The spans go into a copy,
+// taken as dict(record) would take it, so a piece whose record is some other mapping keeps
+// its keys.
 py::object piece_record(py::handle piece) {
     py::object rec = piece.attr("json")();
     py::object row_span = piece.attr("row_span"), col_span = piece.attr("col_span");
     py::int_ one(1);
     if (py_eq(row_span, one) && py_eq(col_span, one)) return rec;
     py::dict out;
-    for (auto item : py::reinterpret_borrow<py::dict>(rec)) out[item.first] = item.second;
+    if (PyDict_Update(out.ptr(), rec.ptr()) != 0) throw py::error_already_set();
     out["row_span"] = row_span;
     out["col_span"] = col_span;
     return out;

@@ -1,5 +1,6 @@
 #include "page/page.hpp"
 
+#include "elements/text_line.hpp"
 #include "page/pdf.hpp"
 
 namespace tessarik {
@@ -12,12 +13,7 @@ Page::Page(py::handle doc_in, py::handle index_in, const py::tuple& coords)
     if (!doc.is_none()) own = pdf::page_at(doc, index);
 }
 
-void Page::fresh() {
-    py::list all;
-    for (py::handle element : meta_list)
-        for (py::handle ch : element.attr("chars")) all.append(ch);
-    chars = all;
-}
+void Page::fresh() { chars = chars_of(meta_list); }
 
 int Page::visit_refs(visitproc visit, void* arg) const {
     if (int rc = Box::visit_refs(visit, arg)) return rc;

@@ -100,6 +100,14 @@ def test_layout_skips_blank_lines(td):
     assert e.text == "ab"
 
 
+@pytest.mark.parametrize("text, kept", [("\n", False), ("\r\n\t\u3000", False), (" \n", False),
+                                        ("\nx\n", True), ("a\nb", True)])
+def test_layout_blank_test_spans_white_space_of_every_kind(td, text, kept):
+    e = element_with_blocks(td, [raw_line(raw_span(text, 0, 0, 10))])
+    e.layout()
+    assert [l.text for l in e.lines] == ([text] if kept else [])
+
+
 def test_lines_at_one_height_in_two_blocks_merge(td):
     first = raw_line(raw_span("ab", 0, 0, 10))
     second = raw_line(raw_span("cd", 100, 1, 12))

@@ -142,3 +142,17 @@ def test_load_of_incomplete_record_fails(td, missing):
     del rec[missing]
     with pytest.raises(TypeError):
         td.TextLine.load(td.Dict(rec))
+
+
+def test_spanned_piece_record_of_another_mapping_keeps_its_keys(td):
+    import types
+
+    class Piece(td.Box):
+        def json(self):
+            return types.MappingProxyType({"x": 0, "str": "ab", "type": "piece"})
+
+    p = Piece([td.Char("a", 0, 0, 1, 1), td.Char("b", 1, 0, 2, 1)])
+    p.row_span = 2
+    rec = td.TextLine([p]).json()["boxs"][0]
+    assert rec == {"x": 0, "str": "ab", "type": "piece", "row_span": 2, "col_span": 1}
+    assert list(rec) == ["x", "str", "type", "row_span", "col_span"]
