@@ -69,9 +69,18 @@ py::list section_arrays(const Sections& sections) {
     return out;
 }
 
-template <class F>
-py::list middles_of_mask(py::handle binary, F&& f) {
-    return int_list(visit_raster(binary, Access::read, std::forward<F>(f)));
+// Defines a static operation `name`(binary, <gap_name>=3) giving the positions `cut` finds in
+// the mask along one axis.
+template <class Cut>
+void def_mask_cut(py::class_<Utils>& cls, const char* name, const char* gap_name, Cut cut) {
+    cls.def_static(
+        name,
+        [cut](py::handle binary, py::handle gap) {
+            const double g = number(gap);
+            return int_list(
+                visit_raster(binary, Access::read, [&](auto m) { return cut(m, g); }));
+        },
+        py::arg("binary"), py::arg(gap_name) = 3);
 }
 
 void def_profile_operations(py::class_<Utils>& cls) {
@@ -91,27 +100,12 @@ void def_profile_operations(py::class_<Utils>& cls) {
                 with_profile(shadow, [&](auto span) { return get_middles(span, g, sg); }));
         },
         py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
-    cls.def_static(
-        "find_x_middles",
-        [](py::handle binary, py::handle col_gap) {
-            const double g = number(col_gap);
-            return middles_of_mask(binary, [&](auto m) { return find_x_middles(m, g); });
-        },
-        py::arg("binary"), py::arg("col_gap") = 3);
-    cls.def_static(
-        "find_y_bottoms",
-        [](py::handle binary, py::handle row_gap) {
-            const double g = number(row_gap);
-            return middles_of_mask(binary, [&](auto m) { return find_y_bottoms(m, g); });
-        },
-        py::arg("binary"), py::arg("row_gap") = 3);
-    cls.def_static(
-        "find_y_middles",
-        [](py::handle binary, py::handle row_gap) {
-            const double g = number(row_gap);
-            return middles_of_mask(binary, [&](auto m) { return find_y_middles(m, g); });
-        },
-        py::arg("binary"), py::arg("row_gap") = 3);
+    def_mask_cut(cls, "find_x_middles", "col_gap",
+                 [](auto m, double g) { return find_x_middles(m, g); });
+    def_mask_cut(cls, "find_y_bottoms", "row_gap",
+                 [](auto m, double g) { return find_y_bottoms(m, g); });
+    def_mask_cut(cls, "find_y_middles", "row_gap",
+                 [](auto m, double g) { return find_y_middles(m, g); });
     cls.def_static(
         "find_middles",
         [](py::handle binary, py::handle col_gap, py::handle row_gap) {
