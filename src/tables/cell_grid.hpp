@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/raster.hpp"
@@ -44,7 +46,6 @@ std::int64_t group_middle(const std::vector<std::int64_t>& group, std::int64_t w
 
 namespace cell_grid_detail {
 
-// The most frequent value, the smallest of them on a tie.
 // Equality under which every NaN is one value, so grouping equal values always advances.
 template <class V>
 bool same_value(V a, V b) {
@@ -53,6 +54,7 @@ bool same_value(V a, V b) {
     return a == b;
 }
 
+// The most frequent value, the smallest of them on a tie.
 template <class V>
 V mode(std::vector<V> values) {
     // NaN sorts last, so a float window holding NaN still has a strict weak order.
