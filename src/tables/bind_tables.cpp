@@ -69,6 +69,19 @@ py::list section_arrays(const Sections& sections) {
     return out;
 }
 
+// Defines a static operation `name`(shadow, gap, shadow_gap=10) giving what `cut` makes of
+// the profile.
+template <class Cut>
+void def_profile_cut(py::class_<Utils>& cls, const char* name, Cut cut) {
+    cls.def_static(
+        name,
+        [cut](py::handle shadow, py::handle gap, py::handle shadow_gap) {
+            const double g = number(gap), sg = number(shadow_gap);
+            return with_profile(shadow, [&](auto span) { return cut(span, g, sg); });
+        },
+        py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
+}
+
 // Defines a static operation `name`(binary, <gap_name>=3) giving the positions `cut` finds in
 // the mask along one axis.
 template <class Cut>
@@ -84,22 +97,12 @@ void def_mask_cut(py::class_<Utils>& cls, const char* name, const char* gap_name
 }
 
 void def_profile_operations(py::class_<Utils>& cls) {
-    cls.def_static(
-        "get_sections",
-        [](py::handle shadow, py::handle gap, py::handle shadow_gap) {
-            const double g = number(gap), sg = number(shadow_gap);
-            return section_arrays(
-                with_profile(shadow, [&](auto span) { return get_sections(span, g, sg); }));
-        },
-        py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
-    cls.def_static(
-        "get_middles",
-        [](py::handle shadow, py::handle gap, py::handle shadow_gap) {
-            const double g = number(gap), sg = number(shadow_gap);
-            return int_list(
-                with_profile(shadow, [&](auto span) { return get_middles(span, g, sg); }));
-        },
-        py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
+    def_profile_cut(cls, "get_sections", [](auto span, double g, double sg) {
+        return section_arrays(get_sections(span, g, sg));
+    });
+    def_profile_cut(cls, "get_middles", [](auto span, double g, double sg) {
+        return int_list(get_middles(span, g, sg));
+    });
     def_mask_cut(cls, "find_x_middles", "col_gap",
                  [](auto m, double g) { return find_x_middles(m, g); });
     def_mask_cut(cls, "find_y_bottoms", "row_gap",
