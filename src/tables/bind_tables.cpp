@@ -69,49 +69,46 @@ py::list section_arrays(const Sections& sections) {
     return out;
 }
 
-template <class F>
-py::list middles_of_mask(py::handle binary, F&& f) {
-    return int_list(visit_raster(binary, Access::read, std::forward<F>(f)));
+// Defines a static operation `name`(shadow, gap, shadow_gap=10) giving what `cut` makes of
+// the profile.
+template <class Cut>
+void def_profile_cut(py::class_<Utils>& cls, const char* name, Cut cut) {
+    cls.def_static(
+        name,
+        [cut](py::handle shadow, py::handle gap, py::handle shadow_gap) {
+            const double g = number(gap), sg = number(shadow_gap);
+            return with_profile(shadow, [&](auto span) { return cut(span, g, sg); });
+        },
+        py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
+}
+
+// Defines a static operation `name`(binary, <gap_name>=3) giving the positions `cut` finds in
+// the mask along one axis.
+template <class Cut>
+void def_mask_cut(py::class_<Utils>& cls, const char* name, const char* gap_name, Cut cut) {
+    cls.def_static(
+        name,
+        [cut](py::handle binary, py::handle gap) {
+            const double g = number(gap);
+            return int_list(
+                visit_raster(binary, Access::read, [&](auto m) { return cut(m, g); }));
+        },
+        py::arg("binary"), py::arg(gap_name) = 3);
 }
 
 void def_profile_operations(py::class_<Utils>& cls) {
-    cls.def_static(
-        "get_sections",
-        [](py::handle shadow, py::handle gap, py::handle shadow_gap) {
-            const double g = number(gap), sg = number(shadow_gap);
-            return section_arrays(
-                with_profile(shadow, [&](auto span) { return get_sections(span, g, sg); }));
-        },
-        py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
-    cls.def_static(
-        "get_middles",
-        [](py::handle shadow, py::handle gap, py::handle shadow_gap) {
-            const double g = number(gap), sg = number(shadow_gap);
-            return int_list(
-                with_profile(shadow, [&](auto span) { return get_middles(span, g, sg); }));
-        },
-        py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
-    cls.def_static(
-        "find_x_middles",
-        [](py::handle binary, py::handle col_gap) {
-            const double g = number(col_gap);
-            return middles_of_mask(binary, [&](auto m) { return find_x_middles(m, g); });
-        },
-        py::arg("binary"), py::arg("col_gap") = 3);
-    cls.def_static(
-        "find_y_bottoms",
-        [](py::handle binary, py::handle row_gap) {
-            const double g = number(row_gap);
-            return middles_of_mask(binary, [&](auto m) { return find_y_bottoms(m, g); });
-        },
-        py::arg("binary"), py::arg("row_gap") = 3);
-    cls.def_static(
-        "find_y_middles",
-        [](py::handle binary, py::handle row_gap) {
-            const double g = number(row_gap);
-            return middles_of_mask(binary, [&](auto m) { return find_y_middles(m, g); });
-        },
-        py::arg("binary"), py::arg("row_gap") = 3);
+    def_profile_cut(cls, "get_sections", [](auto span, double g, double sg) {
+        return section_arrays(get_sections(span, g, sg));
+    });
+    def_profile_cut(cls, "get_middles", [](auto span, double g, double sg) {
+        return int_list(get_middles(span, g, sg));
+    });
+    def_mask_cut(cls, "find_x_middles", "col_gap",
+                 [](auto m, double g) { return find_x_middles(m, g); });
+    def_mask_cut(cls, "find_y_bottoms", "row_gap",
+                 [](auto m, double g) { return find_y_bottoms(m, g); });
+    def_mask_cut(cls, "find_y_middles", "row_gap",
+                 [](auto m, double g) { return find_y_middles(m, g); });
     cls.def_static(
         "find_middles",
         [](py::handle binary, py::handle col_gap, py::handle row_gap) {

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/raster.hpp"
@@ -44,7 +46,6 @@ std::int64_t group_middle(const std::vector<std::int64_t>& group, std::int64_t w
 
 namespace cell_grid_detail {
 
-// The most frequent value, the smallest of them on a tie.
 // Equality under which every NaN is one value, so grouping equal values always advances.
 template <class V>
 bool same_value(V a, V b) {
@@ -53,6 +54,7 @@ bool same_value(V a, V b) {
     return a == b;
 }
 
+// The most frequent value, the smallest of them on a tie.
 template <class V>
 V mode(std::vector<V> values) {
     // NaN sorts last, so a float window holding NaN still has a strict weak order.
@@ -169,12 +171,13 @@ std::pair<std::size_t, std::size_t> walk(const RasterView<T>& grid, const Bounda
     for (;;) {
         const std::int64_t top = bd.rows[m], bottom = bd.rows[m + 1];
         const std::int64_t left = bd.cols[n], right = bd.cols[n + 1];
-        const bool right_open =
-            !any_rule(grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe));
-        const bool bottom_open =
+        // A rule is probed for only where the walk could still step past it.
+        const bool down =
+            m < last_m &&
             !any_rule(grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right));
-        const bool down = bottom_open && m < last_m;
-        const bool across = right_open && n < last_n;
+        const bool across =
+            n < last_n &&
+            !any_rule(grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe));
         if (!down && !across) return {m, n};
         m += down;
         n += across;

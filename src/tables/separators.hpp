@@ -40,6 +40,12 @@ Positions band_tops(const RasterView<B>& text) {
     return tops_of(get_sections(std::span(shadow), 1));
 }
 
+// The part of the text mask inside a cell.
+template <class B>
+RasterView<B> text_in(const RasterView<B>& binary, const CellRect& c) {
+    return binary.window(c.y, c.x, c.b, c.r);
+}
+
 template <class G>
 void fill_rows(const RasterView<G>& grid, std::int64_t y0, std::int64_t y1, std::int64_t x0,
                std::int64_t x1) {
@@ -49,8 +55,7 @@ void fill_rows(const RasterView<G>& grid, std::int64_t y0, std::int64_t y1, std:
 // Steps 3 to 7 for one cell: draws its vertical stripes, returns its row gaps.
 template <class G, class B>
 Positions cell_gaps(const RasterView<G>& grid, const RasterView<B>& binary, const CellRect& c) {
-    const auto text = binary.window(c.y, c.x, c.b, c.r);
-    auto gaps = find_middles(text, 3, 1);
+    auto gaps = find_middles(text_in(binary, c), 3, 1);
     for (std::int64_t k : gaps.cols) fill_rows(grid, c.y, c.b, c.x + k, c.x + k + 2);
     // A gap right under the cell's top rule is the rule's own margin, not a text row.
     if (!gaps.rows.empty() && gaps.rows.front() < 5) gaps.rows.erase(gaps.rows.begin());
@@ -58,15 +63,13 @@ Positions cell_gaps(const RasterView<G>& grid, const RasterView<B>& binary, cons
 }
 
 // The fallback of a disagreeing row: stripes just above the text bands of the cell with the
-// fewest bands (the first of them on a tie).
+// fewest bands (the first of them on a tie). A row of the cell grid is never empty.
 template <class B>
 Positions fewest_band_tops(const RasterView<B>& binary, const std::vector<CellRect>& row) {
-    Positions min_tops;
-    bool first = true;
-    for (const CellRect& c : row) {
-        Positions tops = band_tops(binary.window(c.y, c.x, c.b, c.r));
-        if (first || tops.size() < min_tops.size()) min_tops = std::move(tops);
-        first = false;
+    Positions min_tops = band_tops(text_in(binary, row.front()));
+    for (std::size_t k = 1; k < row.size(); ++k) {
+        Positions tops = band_tops(text_in(binary, row[k]));
+        if (tops.size() < min_tops.size()) min_tops = std::move(tops);
     }
     return min_tops;
 }

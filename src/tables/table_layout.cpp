@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/ndarray.hpp"
@@ -61,6 +62,12 @@ Rect moved(const Table& t, py::handle box) {
     return {e.x - t.x, e.y - t.y, e.r - t.x, e.b - t.y};
 }
 
+// The centre of a rectangle: where a box is placed into a cell, and an element tested to lie
+// in a table.
+std::pair<double, double> centre(const Rect& e) {
+    return {((e.x + e.r) / Num::integer(2)).value(), ((e.y + e.b) / Num::integer(2)).value()};
+}
+
 // An edge rounded to a whole pixel. A finite float edge is clamped first, so an edge too far
 // out for a 64-bit integer still paints the part of its band inside the mask; infinities and
 // NaN keep their rounding errors, as they name no pixel.
@@ -94,9 +101,7 @@ py::object paint_mask(const Table& t, const py::list& boxes) {
 
 std::optional<CellIndex> cell_for(const Table& t, const CellGrid& cells, py::handle box,
                                   Table::Orphans orphans) {
-    const Rect m = moved(t, box);
-    const double cx = ((m.x + m.r) / Num::integer(2)).value();
-    const double cy = ((m.y + m.b) / Num::integer(2)).value();
+    const auto [cx, cy] = centre(moved(t, box));
     if (auto held = cell_holding(cells, cx, cy)) return held;
     if (orphans == Table::Orphans::nearest) return nearest_cell(cells, cx, cy);
     return std::nullopt;
@@ -232,9 +237,7 @@ void Table::layout(py::handle self, Orphans orphans) {
 namespace {
 
 bool centre_inside(const Table& t, py::handle element) {
-    const Rect e = Rect::of(element);
-    const double cx = ((e.x + e.r) / Num::integer(2)).value();
-    const double cy = ((e.y + e.b) / Num::integer(2)).value();
+    const auto [cx, cy] = centre(Rect::of(element));
     return t.x.value() <= cx && cx <= t.r.value() && t.y.value() <= cy && cy <= t.b.value();
 }
 

@@ -67,6 +67,19 @@ def test_find_y_bottoms_and_row_gap(td):
     assert td.utils.find_y_middles(mask, row_gap=1) == [4, 12]
 
 
+def test_mask_cuts_take_their_gap_by_name_and_keep_their_order(td):
+    mask = TWO_COLUMNS.T.copy()
+    assert td.utils.find_y_bottoms(binary=mask, row_gap=3) == [9]
+    assert td.utils.find_y_middles(binary=mask, row_gap=3) == [6]
+    assert td.utils.find_x_middles(binary=mask.T, col_gap=3) == [6]
+    with pytest.raises(TypeError):
+        td.utils.find_x_middles(mask, row_gap=3)
+    with pytest.raises(TypeError):
+        td.utils.find_y_middles(mask, col_gap=3)
+    names = [n for n in vars(td.utils) if n.startswith("find_")]
+    assert names == ["find_x_middles", "find_y_bottoms", "find_y_middles", "find_middles"]
+
+
 @pytest.mark.parametrize("shape", [(6, 9), (6, 0), (0, 9), (0, 0)])
 def test_blank_or_empty_masks_have_no_middles(td, shape):
     mask = np.zeros(shape, dtype=np.int64)
