@@ -11,10 +11,6 @@ namespace {
 
 Num num_attr(py::handle obj, const char* name) { return Num::from_python(obj.attr(name)); }
 
-py::object edges_tuple(const Box& b) {
-    return py::make_tuple(b.x.to_python(), b.y.to_python(), b.r.to_python(), b.b.to_python());
-}
-
 // The hash of the edge tuple. A NaN edge hashes as 0 (the interpreter would hash each new
 // float object apart, and the edges are new objects on every read).
 py::ssize_t box_hash(const Box& b) {
@@ -132,13 +128,24 @@ int Box::visit_refs(visitproc visit, void* arg) const {
 
 void Box::clear_refs() { chars = py::none(); }
 
-py::dict base_record(py::handle self) {
-    const Rect e = Rect::of(self);
-    py::dict rec;
+py::tuple edges_tuple(const Rect& e) {
+    return py::make_tuple(e.x.to_python(), e.y.to_python(), e.r.to_python(), e.b.to_python());
+}
+
+py::tuple rounded_edges(const Rect& e) {
+    return py::make_tuple(e.x.floor_py(), e.y.floor_py(), e.r.ceil_py(), e.b.ceil_py());
+}
+
+void put_record_edges(py::dict& rec, const Rect& e) {
     rec["x"] = e.x.floor_py();
     rec["y"] = e.y.floor_py();
     rec["r"] = e.r.ceil_py();
     rec["b"] = e.b.ceil_py();
+}
+
+py::dict base_record(py::handle self) {
+    py::dict rec;
+    put_record_edges(rec, Rect::of(self));
     rec["str"] = self.attr("text");
     rec["type"] = self.attr("type");
     return rec;
@@ -268,10 +275,8 @@ void init_box(py::module_& m) {
     });
     cls.def_property_readonly("text", [](Box& self) { return self.text(); });
     cls.def_property_readonly("is_line", &Box::is_line);
-    cls.def_property_readonly("rect", [](const Box& self) {
-        return py::make_tuple(self.x.floor_py(), self.y.floor_py(),
-                              self.r.ceil_py(), self.b.ceil_py());
-    });
+    cls.def_property_readonly("rect",
+                              [](const Box& self) { return rounded_edges(self.rect_edges()); });
 
     // Geometry. The operators reach include_box, intersect and include_point by name, so a
     // subclass that redefines one of them changes the operators resting on it.
@@ -308,7 +313,9 @@ void init_box(py::module_& m) {
     // Python protocols.
     cls.def(
         "__getitem__",
-        [](const Box& self, py::handle i) -> py::object { return edges_tuple(self)[i]; },
+        [](const Box& self, py::handle i) -> py::object {
+            return edges_tuple(self.rect_edges())[i];
+        },
         py::arg("i"));
     cls.def("__lt__", &less, py::arg("other"));
     cls.def("__pos__", [](py::object self) { return self; });

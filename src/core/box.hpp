@@ -70,6 +70,14 @@ bool is_intersect(const Box& self, py::handle o);
 // first difference; `o` may be any object with those attributes.
 bool rect_equals(const Box& self, py::handle o);
 
+// The edges as a Python 4-tuple (x, y, r, b), kinds kept: item access and clip rectangles.
+py::tuple edges_tuple(const Rect& e);
+// The edges rounded outwards (floor x and y, ceil r and b) to Python ints: `rect`, clips that
+// must cover the box, and the rectangle of every record.
+py::tuple rounded_edges(const Rect& e);
+// Writes "x", "y", "r", "b" rounded outwards into a record, in that order.
+void put_record_edges(py::dict& rec, const Rect& e);
+
 // The base keys of every record: x and y rounded down, r and b up, str (the object's text)
 // and type.
 py::dict base_record(py::handle self);

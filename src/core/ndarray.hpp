@@ -1,4 +1,5 @@
-// The one bridge from a numpy array to a kernel's RasterView.
+// The bridges from numpy arrays to the kernels: visit_raster for 2-D rasters, visit_profile
+// for 1-D profiles.
 //
 // visit_raster(array, Access::write, [&](auto view) { ... }) checks the array (a 2-D numpy array
 // of a supported dtype, writable when asked, aligned) and calls the functor with a
@@ -10,6 +11,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/raster.hpp"
@@ -70,6 +72,40 @@ decltype(auto) visit_raster(py::handle obj, Access access, F&& f) {
         if (size == 8) return detail::call_with_view<double>(a, f);
     }
     throw py::type_error("unsupported raster dtype " + py::str(a.dtype()).cast<std::string>());
+}
+
+namespace detail {
+
+template <class V>
+using ContiguousArray = py::array_t<V, py::array::c_style | py::array::forcecast>;
+
+}  // namespace detail
+
+// The bridge for 1-D profiles (anything numpy reads as one, lists included): calls f with the
+// profile as a contiguous span of int64 for integers, uint64 for unsigned (the types numpy
+// sums masks into) and double for floats.
+template <class F>
+decltype(auto) visit_profile(py::handle shadow, F&& f) {
+    py::array a = py::module_::import("numpy").attr("asarray")(shadow);
+    if (a.ndim() != 1)
+        throw py::value_error("expected a 1-D profile, got " + std::to_string(a.ndim()) + "-D");
+    auto call = [&](auto tag) {
+        using V = decltype(tag);
+        detail::ContiguousArray<V> c(a);
+        return f(std::span<const V>(c.data(), static_cast<std::size_t>(c.size())));
+    };
+    switch (a.dtype().kind()) {
+        case 'b':
+        case 'i':
+            return call(std::int64_t{});
+        case 'u':
+            return call(std::uint64_t{});
+        case 'f':
+            return call(double{});
+        default:
+            throw py::type_error("unsupported profile dtype " +
+                                 py::str(a.dtype()).cast<std::string>());
+    }
 }
 
 }  // namespace tessarik

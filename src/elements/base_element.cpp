@@ -45,7 +45,7 @@ py::object BaseElement::get_blocks() {
     if (is_true(blocks) || page.is_none()) return blocks;
     py::object own = page.attr("own");
     if (own.is_none()) return blocks;
-    py::tuple clip = py::make_tuple(x.to_python(), y.to_python(), r.to_python(), b.to_python());
+    py::tuple clip = edges_tuple(rect_edges());
     py::object raw = pdf::raw_text(own, clip);
     py::list found;
     for (py::handle block : raw[py::str("blocks")]) {

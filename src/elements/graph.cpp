@@ -30,8 +30,7 @@ py::object get_pixmap(const Graph& self) {
         clip = py::make_tuple(self.x.to_python() / scale, self.y.to_python() / scale,
                               self.r.to_python() / scale, self.b.to_python() / scale);
     } else {
-        clip = py::make_tuple(self.x.floor_py(), self.y.floor_py(),
-                              self.r.ceil_py(), self.b.ceil_py());
+        clip = rounded_edges(self.rect_edges());
     }
     return self.page.attr("getPixmap")(py::arg("clip") = clip);
 }

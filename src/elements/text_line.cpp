@@ -67,10 +67,7 @@ py::dict line_record(py::handle self_obj) {
     py::list pieces;
     for (py::handle piece : self.boxs) pieces.append(piece_record(piece));
     py::dict rec;
-    rec["x"] = self.x.floor_py();
-    rec["y"] = self.y.floor_py();
-    rec["r"] = self.r.ceil_py();
-    rec["b"] = self.b.ceil_py();
+    put_record_edges(rec, self.rect_edges());
     rec["type"] = py::str(type_name_lower(self_obj));
     rec["boxs"] = pieces;
     return rec;

@@ -1,5 +1,4 @@
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -22,35 +21,6 @@ double number(py::handle v) {
     const double d = PyFloat_AsDouble(v.ptr());
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     return d;
-}
-
-template <class V>
-using ContiguousArray = py::array_t<V, py::array::c_style | py::array::forcecast>;
-
-// Calls f with the profile as a contiguous span: integers as int64, unsigned as uint64 (the
-// types numpy sums masks into), floats as double.
-template <class F>
-decltype(auto) with_profile(py::handle shadow, F&& f) {
-    py::array a = py::module_::import("numpy").attr("asarray")(shadow);
-    if (a.ndim() != 1)
-        throw py::value_error("expected a 1-D profile, got " + std::to_string(a.ndim()) + "-D");
-    auto call = [&](auto tag) {
-        using V = decltype(tag);
-        ContiguousArray<V> c(a);
-        return f(std::span<const V>(c.data(), static_cast<std::size_t>(c.size())));
-    };
-    switch (a.dtype().kind()) {
-        case 'b':
-        case 'i':
-            return call(std::int64_t{});
-        case 'u':
-            return call(std::uint64_t{});
-        case 'f':
-            return call(double{});
-        default:
-            throw py::type_error("unsupported profile dtype " +
-                                 py::str(a.dtype()).cast<std::string>());
-    }
 }
 
 py::list int_list(const std::vector<std::int64_t>& values) {
@@ -77,7 +47,7 @@ void def_profile_cut(py::class_<Utils>& cls, const char* name, Cut cut) {
         name,
         [cut](py::handle shadow, py::handle gap, py::handle shadow_gap) {
             const double g = number(gap), sg = number(shadow_gap);
-            return with_profile(shadow, [&](auto span) { return cut(span, g, sg); });
+            return visit_profile(shadow, [&](auto span) { return cut(span, g, sg); });
         },
         py::arg("shadow"), py::arg("gap"), py::arg("shadow_gap") = 10);
 }
@@ -147,11 +117,7 @@ void init_utils(py::module_& m) {
 }
 
 void init_table(py::module_& m) {
-    py::class_<Table, BaseElement> cls(m, "Table", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
-    cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
-                return std::make_unique<Table>(page, lines, coords);
-            }),
-            py::arg("page"), py::arg("lines"));
+    auto cls = bind_element<Table>(m, "Table");
     cls.def_readwrite("rows", &Table::rows);
     cls.def_readwrite("cols", &Table::cols);
     cls.def_readwrite("page_number", &Table::page_number);
