@@ -95,14 +95,25 @@ def table_page(page, rng, n):
 
 
 KINDS = {"report": report_page, "text": text_page, "tables": table_page}
+# The benchmark documents, shared with bench_document.py: (kind, pages), seeded by position.
+DOCUMENTS = [("report", 24), ("text", 14), ("tables", 14)]
 
 
-def build(kind, pages, seed):
+def pdf_bytes(kind, pages, seed):
     rng = np.random.default_rng(seed)
     doc = pymupdf.open()
     for n in range(pages):
         KINDS[kind](doc.new_page(width=W, height=H), rng, n + 1)
-    return pymupdf.open("pdf", doc.tobytes())
+    return doc.tobytes()
+
+
+def build(kind, pages, seed):
+    return pymupdf.open("pdf", pdf_bytes(kind, pages, seed))
+
+
+def benchmark_documents():
+    """The benchmark documents, opened from their bytes, by kind."""
+    return {kind: build(kind, pages, seed) for seed, (kind, pages) in enumerate(DOCUMENTS)}
 
 
 def analyse(doc, i):
@@ -157,8 +168,7 @@ def timed(fn, doc, i):
 
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-    docs = {kind: build(kind, pages, seed)
-            for seed, (kind, pages) in enumerate([("report", 24), ("text", 14), ("tables", 14)])}
+    docs = benchmark_documents()
     total = sum(len(d) for d in docs.values())
     print(f"{total} pages: " + ", ".join(f"{len(d)} {k}" for k, d in docs.items()))
 
