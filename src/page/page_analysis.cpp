@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "core/ndarray.hpp"
@@ -316,9 +317,13 @@ py::object rule_like_replacement(py::handle page, py::handle table) {
 }  // namespace
 
 py::object parse(py::handle page_obj) {
+    // The elements of the PDF road, their lines and characters, live until the page is done;
+    // the OCR road runs the engine's own code, which is left to the collector as it is.
+    std::optional<CollectorPause> pause(std::in_place);
     py::object base = page_obj.attr("get_base_metas")();
     Page& page = page_obj.cast<Page&>();
     if (is_true(page.is_ocr)) {
+        pause.reset();
         page_obj.attr("parse_ocr")();
         return py::reinterpret_borrow<py::object>(page_obj);
     }

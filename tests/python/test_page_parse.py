@@ -1,5 +1,7 @@
 """The analysis of a PDF page by Page.parse: base elements, columns, borderless tables, the
 paragraph re-split into paragraphs and titles, and ruling lines."""
+import gc
+
 import cv2
 import numpy as np
 import pymupdf
@@ -381,3 +383,42 @@ def test_scattered_drawings_and_text_past_the_edges(td, seed):
     assert all(isinstance(e, kinds) for e in p.meta_list)
     assert isinstance(p.text, str)
     doc.close()
+
+
+@pytest.mark.parametrize("fails", [False, True])
+@pytest.mark.parametrize("enabled", [True, False])
+def test_parse_pauses_the_collector_and_leaves_it_as_it_was(td, given, enabled, fails):
+    seen = []
+
+    def make(page):
+        seen.append(gc.isenabled())
+        if fails:
+            raise RuntimeError("broken page")
+        return [paragraph(td, page, [500])]
+
+    was = gc.isenabled()
+    (gc.enable if enabled else gc.disable)()
+    try:
+        page = given(make)
+        if fails:
+            with pytest.raises(RuntimeError, match="broken page"):
+                page.parse()
+        else:
+            page.parse()
+        assert gc.isenabled() is enabled
+    finally:
+        (gc.enable if was else gc.disable)()
+    assert seen == [False]
+
+
+def test_ocr_road_runs_with_the_collector_as_the_caller_left_it(td):
+    class Scanned(td.Page):
+        def parse_ocr(self):
+            self.collector_running = gc.isenabled()
+
+    doc = pymupdf.open()
+    doc.new_page(width=200, height=200)
+    page = Scanned(doc, 0, 0, 0, 200, 200)
+    assert gc.isenabled()
+    assert page.parse() is page
+    assert page.collector_running and gc.isenabled()
