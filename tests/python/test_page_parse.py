@@ -327,6 +327,45 @@ def test_split_columns_cuts_at_the_gutter(td):
     assert l_raster[:, :251].all() and not l_raster[:, 251:].any()
 
 
+@pytest.mark.parametrize("make_grid", [
+    lambda rows, cols: np.zeros((rows, cols), dtype=np.int64),
+    lambda rows, cols: np.zeros((rows * 2, cols * 3), dtype=np.int64)[::2, ::3],  # a view
+    lambda rows, cols: np.zeros((rows, cols), dtype=np.float64),
+    lambda rows, cols: np.zeros((rows, cols), dtype=np.int32),
+])
+def test_split_columns_moves_the_ruling_raster_into_the_columns(td, make_grid):
+    page = td.Page(None, 0)
+    page.grid = grid = make_grid(300, 500)
+    rng = np.random.default_rng(3)
+    grid[rng.integers(0, 300, 400), rng.integers(0, 500, 400)] = rng.integers(1, 5, 400)
+    ruling = np.array(grid, dtype=np.int64)
+    metas = [td.Paragraph(page, [], x, y, x + 99, y + 99) for x in (20, 301) for y in (0, 100)]
+    (_, left), (_, right) = page._split_columns(metas)
+    cut = (119 + 301) // 2
+    assert right is grid and left.dtype == np.int64 and left.shape == grid.shape
+    assert np.array_equal(left[:, :cut + 1], ruling[:, :cut + 1]) and not left[:, cut + 1:].any()
+    assert not grid[:, :cut + 1].any() and np.array_equal(grid[:, cut + 1:], ruling[:, cut + 1:])
+
+
+@pytest.mark.parametrize("column", [
+    np.full((H, W), 2, dtype=np.int64),
+    np.full((H, W), 2, dtype=np.int32),  # another kind: cast by the array library
+    np.full((1, W), 2, dtype=np.int64),  # another shape: broadcast by the array library
+])
+def test_parse_adds_the_column_rasters_back_into_the_ruling_raster(td, column):
+    class Split(td.Page):
+        def get_base_metas(self):
+            self.grid = np.ones((H, W), dtype=np.int64)
+            return []
+
+        def _split_columns(self, meta_list):
+            return [[[], column], [meta_list, self.grid]]
+
+    page = Split(None, 0, 0, 0, W, H)
+    page.parse()
+    assert page.grid.dtype == np.int64 and (page.grid == 3).all()
+
+
 def test_split_columns_without_a_cut(td):
     page = td.Page(None, 0)
     page.grid = np.zeros((100, 100), dtype=np.int64)
