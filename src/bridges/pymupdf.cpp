@@ -2,6 +2,8 @@
 
 #include <pybind11/gil_safe_call_once.h>
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -161,6 +163,133 @@ py::object image_list(py::handle page) { return page.attr("get_images")(); }
 
 py::object image_rects(py::handle page, py::handle xref) {
     return page.attr("get_image_rects")(xref);
+}
+
+namespace {
+
+// What the one-pass image search needs of PyMuPDF's low-level layer; none when a release lacks
+// any of it, and the library's own search is used then.
+struct ImageLayer {
+    py::object page_type, mupdf, as_pdf, preserve_images, infinite_irect;
+    std::string bad_xref, no_image;
+    long text_block = 0, image_block = 0;
+};
+
+const std::optional<ImageLayer>& image_layer() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::optional<ImageLayer>> storage;
+    return storage
+        .call_once_and_store_result([]() -> std::optional<ImageLayer> {
+            try {
+                py::object lib = module();
+                py::object mupdf = lib.attr("mupdf");
+                py::object lo = lib.attr("FZ_MIN_INF_RECT"), hi = lib.attr("FZ_MAX_INF_RECT");
+                return ImageLayer{lib.attr("Page"),
+                                  mupdf,
+                                  lib.attr("_as_pdf_document"),
+                                  lib.attr("TEXT_PRESERVE_IMAGES"),
+                                  mupdf.attr("FzIrect")(lo, lo, hi, hi),
+                                  lib.attr("MSG_BAD_XREF").cast<std::string>(),
+                                  lib.attr("MSG_IS_NO_IMAGE").cast<std::string>(),
+                                  mupdf.attr("FZ_STEXT_BLOCK_TEXT").cast<long>(),
+                                  mupdf.attr("FZ_STEXT_BLOCK_IMAGE").cast<long>()};
+            } catch (py::error_already_set& e) {
+                if (!e.matches(PyExc_AttributeError)) throw;
+                return std::nullopt;
+            }
+        })
+        .get_stored();
+}
+
+// An image drawn on the page: the image itself, which object it is, and its rectangle.
+struct DrawnImage {
+    py::object image;
+    std::uintptr_t id;
+    std::array<double, 4> rect;
+};
+
+std::uintptr_t image_id(py::handle image) {
+    return image.attr("m_internal_value")().cast<std::uintptr_t>();
+}
+
+// The images of the page's text page with images, in block order; nothing when the page holds
+// blocks of another kind, which the library's own search then handles.
+std::optional<std::vector<DrawnImage>> drawn_images(const ImageLayer& layer, py::handle page) {
+    py::object textpage = page.attr("get_textpage")("flags"_a = layer.preserve_images);
+    std::vector<DrawnImage> out;
+    bool known = true;
+    for_each_item(textpage.attr("this"), [&](const py::object& block) {
+        py::object raw = block.attr("m_internal");
+        const long kind = raw.attr("type").cast<long>();
+        if (kind == layer.text_block) return;
+        if (kind != layer.image_block) {
+            known = false;
+            return;
+        }
+        py::object image = block.attr("i_image")();
+        py::object box = raw.attr("bbox");
+        out.push_back({image, image_id(image),
+                       {box.attr("x0").cast<double>(), box.attr("y0").cast<double>(),
+                        box.attr("x1").cast<double>(), box.attr("y1").cast<double>()}});
+    });
+    if (!known) return std::nullopt;
+    return out;
+}
+
+// The image with cross-reference number `xref`, loaded as the library's Pixmap(doc, xref)
+// loads it, with its errors for a number that names no object or no image.
+py::object load_image(const ImageLayer& layer, py::handle pdf, py::handle xref) {
+    const py::object& mupdf = layer.mupdf;
+    const long number = xref.cast<long>();
+    if (number < 1 || number >= mupdf.attr("pdf_xref_len")(pdf).cast<long>())
+        throw py::value_error(layer.bad_xref);
+    py::object ref = mupdf.attr("pdf_new_indirect")(pdf, number, 0);
+    const std::string subtype =
+        mupdf.attr("pdf_to_name")(mupdf.attr("pdf_dict_gets")(ref, "Subtype")).cast<std::string>();
+    if (subtype != "Image" && subtype != "Alpha" && subtype != "Luminosity")
+        throw py::value_error(layer.no_image);
+    return mupdf.attr("pdf_load_image")(pdf, ref);
+}
+
+}  // namespace
+
+std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
+    py::handle page, const std::vector<py::object>& xrefs) {
+    std::vector<std::vector<std::array<double, 4>>> out(xrefs.size());
+    if (xrefs.empty()) return out;
+    const auto& layer = image_layer();
+    std::optional<std::vector<DrawnImage>> drawn;
+    if (layer && py::isinstance(page, layer->page_type)) drawn = drawn_images(*layer, page);
+    if (!drawn) {
+        // Other page objects (stand-ins, wrappers) and pages of unknown blocks: the library's
+        // own search, one image at a time.
+        for (std::size_t i = 0; i < xrefs.size(); ++i)
+            for (py::handle r : image_rects(page, xrefs[i]))
+                out[i].push_back({r.attr("x0").cast<double>(), r.attr("y0").cast<double>(),
+                                  r.attr("x1").cast<double>(), r.attr("y1").cast<double>()});
+        return out;
+    }
+    const py::object& mupdf = layer->mupdf;
+    // The library matches images by the MD5 digest of their decoded pixels. The same image
+    // object always has the same pixels, so an image is decoded only when its pixels must be
+    // compared with another object's; each one at most once.
+    std::map<std::uintptr_t, std::string> digests;
+    auto digest = [&](const py::object& image, std::uintptr_t id) -> const std::string& {
+        auto it = digests.find(id);
+        if (it != digests.end()) return it->second;
+        py::object scale = mupdf.attr("FzMatrix")(image.attr("w")(), 0, 0, image.attr("h")(), 0, 0);
+        py::tuple made = mupdf.attr("fz_get_pixmap_from_image")(image, layer->infinite_irect, scale);
+        py::bytes md5 = py::module_::import("builtins").attr("bytes")(
+            mupdf.attr("fz_md5_pixmap2")(made[0]));
+        return digests.emplace(id, std::string(md5)).first->second;
+    };
+    py::object pdf = layer->as_pdf(page.attr("parent"));
+    for (std::size_t i = 0; i < xrefs.size(); ++i) {
+        py::object image = load_image(*layer, pdf, xrefs[i]);
+        const std::uintptr_t id = image_id(image);
+        for (const DrawnImage& d : *drawn)
+            if (d.id == id || digest(image, id) == digest(d.image, d.id)) out[i].push_back(d.rect);
+    }
+    return out;
 }
 
 py::object drawings(py::handle page) { return page.attr("get_cdrawings")(); }

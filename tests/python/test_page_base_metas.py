@@ -205,6 +205,78 @@ def test_image_drawn_twice_gives_two_pictures(td, make_page):
     assert [g.img_id for g in found] == xrefs * 2
 
 
+def library_image_pictures(lib_page):
+    """The image pictures as the library's own search finds them, one image at a time."""
+    seen, placed, out = set(), set(), []
+    for item in lib_page.get_images():
+        xref = item[0]
+        if xref in seen:
+            continue
+        seen.add(xref)
+        for r in lib_page.get_image_rects(xref):
+            if tuple(r) not in placed:
+                placed.add(tuple(r))
+                out.append((tuple(r), xref))
+    return out
+
+
+def rgb_pixmap(level):
+    return pymupdf.Pixmap(pymupdf.csRGB, 2, 2, bytes([level, 40, 90]) * 4, False)
+
+
+def inline_image(page, rect, level):
+    """An image written into the content stream itself: no object of its own, no xref."""
+    x0, y0, x1, y1 = rect
+    pixels = bytes([level, 40, 90]) * 4
+    ops = (f"q {x1 - x0} 0 0 {y1 - y0} {x0} {page.rect.height - y1} cm "
+           "BI /W 2 /H 2 /CS /RGB /BPC 8 ID ").encode() + pixels + b" EI Q"
+    xref = page.get_contents()[0]
+    page.parent.update_stream(xref, page.read_contents() + b"\n" + ops)
+
+
+def distinct_images(page):
+    page.insert_image((0, 0, 50, 50), stream=png(level=40), keep_proportion=False)
+    page.insert_image((100, 0, 180, 60), stream=png(w=80, level=200), keep_proportion=False)
+    page.insert_image((200, 0, 250, 50), stream=png(level=90), keep_proportion=False)
+
+
+def equal_pixels_two_objects(page):
+    # Two image objects with the same pixels: the library finds both places for each.
+    doc = page.parent
+    first = page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(10), keep_proportion=False)
+    twin = doc.get_new_xref()
+    doc.update_object(twin, doc.xref_object(first))
+    doc.update_stream(twin, doc.xref_stream(first))
+    page.insert_image((100, 100, 150, 150), xref=twin, keep_proportion=False)
+    page.insert_image((300, 300, 350, 350), pixmap=rgb_pixmap(250), keep_proportion=False)
+
+
+def inline_twin(page):
+    # An inline image with the pixels of an image object is found as one of its places.
+    page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(10), keep_proportion=False)
+    inline_image(page, (200, 200, 260, 260), 10)
+    inline_image(page, (300, 300, 360, 360), 99)
+
+
+def in_forms(page):
+    src = pymupdf.open()
+    for level in (40, 200):
+        sp = src.new_page(width=100, height=100)
+        sp.insert_image((0, 0, 100, 100), stream=png(level=level), keep_proportion=False)
+    page.show_pdf_page(pymupdf.Rect(0, 0, 200, 200), src, 0)
+    page.show_pdf_page(pymupdf.Rect(300, 300, 500, 500), src, 1)
+    page.show_pdf_page(pymupdf.Rect(0, 600, 100, 700), src, 0)
+
+
+@pytest.mark.parametrize("draw", [distinct_images, equal_pixels_two_objects, inline_twin,
+                                  in_forms])
+def test_image_pictures_are_where_the_library_finds_each_image(td, make_page, draw):
+    page = make_page(draw)
+    expected = library_image_pictures(page.own)
+    found = [((g.x, g.y, g.r, g.b), g.img_id) for g in pictures(td, page.get_base_metas())]
+    assert sorted(found) == sorted(expected) and expected
+
+
 def test_image_listed_but_not_drawn_gives_no_picture(td):
     doc = pymupdf.open()
     page = doc.new_page(width=W, height=H)
