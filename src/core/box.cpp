@@ -47,6 +47,13 @@ std::unique_ptr<Box> new_box(py::handle chars, Num x, Num y, Num r, Num b) {
     return std::make_unique<Box>(chars, Rect{x.to_real(), y.to_real(), r.to_real(), b.to_real()});
 }
 
+// A box's characters handed to a new box: its list, or none while it has no list of its own
+// (the new box then makes its own, as it would for the empty list).
+py::handle shared_chars(const Box& a) {
+    const py::handle own = a.chars_if_made();
+    return own ? own : py::handle(Py_None);
+}
+
 }  // namespace
 
 Rect Rect::of(py::handle obj) {
@@ -57,7 +64,12 @@ Rect Rect::of(py::handle obj) {
 py::object Box::own_chars(py::handle chars) {
     if (!chars.is_none() && PyList_Check(chars.ptr()) && PyList_GET_SIZE(chars.ptr()) > 0)
         return py::reinterpret_borrow<py::object>(chars);
-    return py::list();
+    return py::object();
+}
+
+const py::object& Box::chars() const {
+    if (!chars_) chars_ = py::list();
+    return chars_;
 }
 
 Box::Box(py::handle chars_in, const py::tuple& coords) {
@@ -82,12 +94,12 @@ Box::Box(py::handle chars_in, const py::tuple& coords) {
         r = r.ceil();
         b = b.ceil();
     }
-    chars = own_chars(chars_in);
+    chars_ = own_chars(chars_in);
 }
 
 Box::Box(py::handle chars_in, const Rect& rect) : x(rect.x), y(rect.y), r(rect.r), b(rect.b) {
     require_list(chars_in, "chars");
-    chars = own_chars(chars_in);
+    chars_ = own_chars(chars_in);
 }
 
 py::object char_str(py::handle ch) {
@@ -97,7 +109,8 @@ py::object char_str(py::handle ch) {
 
 py::object Box::text() {
     py::list parts;
-    for (py::handle ch : chars) parts.append(char_str(ch));
+    if (chars_)
+        for (py::handle ch : chars_) parts.append(char_str(ch));
     auto joined = py::reinterpret_steal<py::object>(PyUnicode_Join(py::str("").ptr(), parts.ptr()));
     if (!joined) throw py::error_already_set();
     return joined;
@@ -122,11 +135,11 @@ bool is_intersect(const Box& self, py::handle o) {
 }
 
 int Box::visit_refs(visitproc visit, void* arg) const {
-    Py_VISIT(chars.ptr());
+    Py_VISIT(chars_.ptr());
     return 0;
 }
 
-void Box::clear_refs() { chars = py::none(); }
+void Box::clear_refs() { chars_ = py::none(); }
 
 py::tuple edges_tuple(const Rect& e) {
     return py::make_tuple(e.x.to_python(), e.y.to_python(), e.r.to_python(), e.b.to_python());
@@ -267,7 +280,9 @@ void init_box(py::module_& m) {
     edge("r", &Box::r);
     edge("b", &Box::b);
     cls.def_readwrite("color", &Box::color);
-    cls.def_readwrite("chars", &Box::chars);
+    cls.def_property(
+        "chars", [](const Box& self) { return self.chars(); },
+        [](Box& self, py::object v) { self.set_chars(std::move(v)); });
     cls.def_readwrite("row_span", &Box::row_span);
     cls.def_readwrite("col_span", &Box::col_span);
 
@@ -328,7 +343,7 @@ void init_box(py::module_& m) {
         py::arg("i"));
     cls.def("__lt__", &less, py::arg("other"));
     cls.def("__pos__", [](py::object self) { return self; });
-    cls.def("__neg__", [](const Box& a) { return new_box(a.chars, -a.x, -a.y, -a.r, -a.b); });
+    cls.def("__neg__", [](const Box& a) { return new_box(shared_chars(a), -a.x, -a.y, -a.r, -a.b); });
     cls.def("__bool__", [](const Box& self) { return !self.is_line(); });
     cls.attr("__nonzero__") = cls.attr("__dict__")["__bool__"];
     cls.def("__eq__", &rect_equals, py::arg("rect"));
@@ -337,7 +352,7 @@ void init_box(py::module_& m) {
     });
     cls.def(
         "__add__", [](const Box& a, py::handle o) {
-            py::object chars = a.chars + o.attr("chars");
+            py::object chars = a.chars() + o.attr("chars");
             const Rect e = Rect::of(o);
             return new_box(chars, min(a.x, e.x), min(a.y, e.y), max(a.r, e.r), max(a.b, e.b));
         },
@@ -345,19 +360,19 @@ void init_box(py::module_& m) {
     cls.def(
         "__sub__", [](const Box& a, py::handle o) {
             const Num ox = num_attr(o, "x"), oy = num_attr(o, "y");
-            return new_box(a.chars, a.x - ox, a.y - oy, a.r - ox, a.b - oy);
+            return new_box(shared_chars(a), a.x - ox, a.y - oy, a.r - ox, a.b - oy);
         },
         py::arg("b"));
     cls.def(
         "__mul__", [](const Box& a, py::handle factor) {
             const Num k = Num::from_python(factor);
-            return new_box(a.chars, a.x * k, a.y * k, a.r * k, a.b * k);
+            return new_box(shared_chars(a), a.x * k, a.y * k, a.r * k, a.b * k);
         },
         py::arg("m"));
     cls.def(
         "__truediv__", [](const Box& a, py::handle factor) {
             const Num k = Num::from_python(factor);
-            return new_box(a.chars, a.x / k, a.y / k, a.r / k, a.b / k);
+            return new_box(shared_chars(a), a.x / k, a.y / k, a.r / k, a.b / k);
         },
         py::arg("m"));
     cls.attr("__div__") = cls.attr("__dict__")["__truediv__"];

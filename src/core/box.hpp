@@ -2,7 +2,8 @@
 // tables, pages), with the characters it covers, a colour and its spans as a table cell.
 //
 // Edges are Nums, so integer and float edges stay apart as callers see them. `chars` is the
-// very Python list the box was built from (shared, never copied) when it is not empty.
+// very Python list the box was built from (shared, never copied) when it is not empty; a box
+// built without characters makes its own empty list when `chars` is first read.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -27,7 +28,6 @@ class Box : public Serializable {
 public:
     Num x, y, r, b;
     std::int64_t color = 0;
-    py::object chars;
     std::int64_t row_span = 1;
     std::int64_t col_span = 1;
 
@@ -37,6 +37,14 @@ public:
     Box(py::handle chars, const py::tuple& coords);
     // A box over `chars` (shared when non-empty) with the given edges as they are.
     Box(py::handle chars, const Rect& rect);
+
+    // `chars`, made an empty list first if the box still has no list of its own: a page holds
+    // a character object for every character, and almost none of them has its own (empty)
+    // list read, so each is made only when asked for, and then kept.
+    const py::object& chars() const;
+    void set_chars(py::object list) { chars_ = std::move(list); }
+    // `chars` without making it: null while the box's own empty list is unmade (no characters).
+    py::handle chars_if_made() const { return chars_; }
 
     Rect rect_edges() const { return {x, y, r, b}; }
     Num width() const { return (r - x).abs(); }
@@ -56,8 +64,12 @@ public:
     void clear_refs() override;
 
 protected:
-    // The `chars` rule of the constructor: a non-empty list itself, else a new empty list.
+    // The `chars` rule of the constructor: a non-empty list itself, else a new empty list
+    // (null here, made when first read).
     static py::object own_chars(py::handle chars);
+
+private:
+    mutable py::object chars_;
 };
 
 // Reads `str` of one character: the C++ field of a Char, the attribute of anything else.

@@ -37,7 +37,8 @@ BaseElement::BaseElement(py::handle page_in, py::handle lines_in, const py::tupl
       blocks(py::list()) {}
 
 py::object BaseElement::text() {
-    if (chars.is_none() || !is_true(chars)) chars = chars_of(lines);
+    const py::handle own = chars_if_made();
+    if (!own || own.is_none() || !is_true(own)) set_chars(chars_of(lines));
     return Box::text();
 }
 
@@ -77,7 +78,7 @@ void BaseElement::layout(py::handle self) {
             built.append(py::cast(std::make_unique<TextLine>(spans, py::tuple(bbox))));
         }
     }
-    chars = chars_of(built);
+    set_chars(chars_of(built));
 }
 
 py::object BaseElement::global_y() const {

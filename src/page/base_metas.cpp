@@ -240,7 +240,7 @@ py::list get_base_metas(py::handle page_obj) {
         for (const py::object& e : *group) {
             e.attr("layout")();
             // Pictures and candidates stay without text; a paragraph of blank text goes.
-            if (py::isinstance<Paragraph>(e) && !is_true(e.cast<BaseElement&>().chars)) continue;
+            if (py::isinstance<Paragraph>(e) && !is_true(e.cast<BaseElement&>().chars())) continue;
             elements.append(e);
         }
     sort_by_position(elements);

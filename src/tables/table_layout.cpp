@@ -146,7 +146,7 @@ std::vector<py::object> row_lines_of(const Table& t, const CellGrid& cells,
     for (std::size_t i = 0; i < cells.size(); ++i) {
         py::list row = grid_rows[i];
         for (std::size_t j = 0; j < cells[i].size(); ++j) {
-            row[j].cast<Box&>().chars = chars[i][j];
+            row[j].cast<Box&>().set_chars(chars[i][j]);
             filled[i].push_back(py::len(chars[i][j]) > 0);
         }
         const CellRect& first = cells[i].front();
