@@ -2,6 +2,7 @@
 
 #include <pybind11/gil_safe_call_once.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -64,6 +65,92 @@ const std::optional<StextLayer>& stext_layer() {
 
 bool truth(const py::object& o) { return PyObject_IsTrue(o.ptr()) == 1; }
 
+// What replaying a page recording needs of the low-level layer.
+struct ReplayLayer {
+    py::object page_type, mupdf, text_page_type, infinite, identity;
+};
+
+const std::optional<ReplayLayer>& replay_layer() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::optional<ReplayLayer>> storage;
+    return storage
+        .call_once_and_store_result([]() -> std::optional<ReplayLayer> {
+            try {
+                py::object lib = module();
+                py::object mupdf = lib.attr("mupdf");
+                py::object rect = mupdf.attr("FzRect");
+                return ReplayLayer{lib.attr("Page"), mupdf, lib.attr("TextPage"),
+                                   rect(rect.attr("Fixed_INFINITE")), mupdf.attr("FzMatrix")()};
+            } catch (py::error_already_set& e) {
+                if (!e.matches(PyExc_AttributeError)) throw;
+                return std::nullopt;
+            }
+        })
+        .get_stored();
+}
+
+}  // namespace
+
+// The recordings alive, innermost last (an analysis may run inside another's override).
+struct Recordings {
+    static std::vector<PageRecording*>& active() {
+        static std::vector<PageRecording*> list;
+        return list;
+    }
+
+    // The library's text page of `page`, or of the rectangle `clip` when it is not none, made
+    // from the page's recording; none when the page has no recording.
+    static std::optional<py::object> text_page(py::handle page, py::handle clip, py::handle flags) {
+        PageRecording* found = nullptr;
+        for (auto it = active().rbegin(); it != active().rend() && !found; ++it)
+            if ((*it)->page_.ptr() == page.ptr()) found = *it;
+        if (!found) return std::nullopt;
+        const ReplayLayer& layer = *replay_layer();
+        const py::object& mupdf = layer.mupdf;
+        if (!found->list_)
+            found->list_ = mupdf.attr("fz_new_display_list_from_page")(page.attr("this"));
+        // As the library's get_textpage: the text page's box is the clip, else the page's bounds.
+        py::object box;
+        if (clip.is_none()) {
+            box = mupdf.attr("fz_bound_display_list")(found->list_);
+        } else {
+            py::object r = module().attr("Rect")(clip);
+            box = mupdf.attr("FzRect")(r.attr("x0"), r.attr("y0"), r.attr("x1"), r.attr("y1"));
+        }
+        py::object stext = mupdf.attr("FzStextPage")(box);
+        py::object device =
+            mupdf.attr("fz_new_stext_device")(stext, mupdf.attr("FzStextOptions")(flags));
+        mupdf.attr("fz_run_display_list")(found->list_, device, layer.identity, layer.infinite,
+                                          mupdf.attr("FzCookie")());
+        mupdf.attr("fz_close_device")(device);
+        return layer.text_page_type(stext);
+    }
+};
+
+PageRecording::PageRecording(py::handle page) {
+    const auto& layer = replay_layer();
+    // A turned page is unturned for every text page the library makes of it; its recording
+    // would be turned.
+    if (!layer || !py::isinstance(page, layer->page_type) ||
+        page.attr("rotation").cast<long>() != 0)
+        return;
+    page_ = py::reinterpret_borrow<py::object>(page);
+    Recordings::active().push_back(this);
+}
+
+PageRecording::~PageRecording() {
+    if (!page_) return;
+    auto& active = Recordings::active();
+    active.erase(std::find(active.begin(), active.end(), this));
+}
+
+namespace {
+
+// The library's text page of the page, or of a clip of it (a rectangle, or none), with flags.
+py::object text_page(py::handle page, py::handle clip, py::handle flags) {
+    if (auto recorded = Recordings::text_page(page, clip, flags)) return *recorded;
+    return page.attr("get_textpage")("clip"_a = clip, "flags"_a = flags);
+}
+
 // Calls f with every item of a container of the low-level layer. Its iterators step past
 // their end when asked for another item after the last, as a range-for over a pybind11
 // iterator does at the end; Python's own loop (and this one) never asks again.
@@ -120,8 +207,7 @@ py::list raw_block_lines(py::handle page, py::handle clip) {
         rect.attr("y0").cast<double>() > rect.attr("y1").cast<double>())
         return py::list();
     // The text page of the clip as get_text("rawdict", clip=...) makes it.
-    py::object textpage =
-        page.attr("get_textpage")("clip"_a = rect, "flags"_a = layer->rawdict_flags);
+    py::object textpage = text_page(page, rect, layer->rawdict_flags);
     py::object stext = textpage.attr("this");
     py::object clip_rect = mupdf.attr("FzRect")(stext.attr("m_internal").attr("mediabox"));
     const bool infinite = truth(mupdf.attr("fz_is_infinite_rect")(clip_rect));
@@ -149,6 +235,8 @@ py::list raw_block_lines(py::handle page, py::handle clip) {
 }
 
 py::object page_raw_dict(py::handle page) {
+    if (auto recorded = Recordings::text_page(page, py::none(), py::int_(0)))
+        return recorded->attr("extractRAWDICT")();
     return page.attr("get_textpage")().attr("extractRAWDICT")();
 }
 
@@ -214,7 +302,7 @@ std::uintptr_t image_id(py::handle image) {
 // The images of the page's text page with images, in block order; nothing when the page holds
 // blocks of another kind, which the library's own search then handles.
 std::optional<std::vector<DrawnImage>> drawn_images(const ImageLayer& layer, py::handle page) {
-    py::object textpage = page.attr("get_textpage")("flags"_a = layer.preserve_images);
+    py::object textpage = text_page(page, py::none(), layer.preserve_images);
     std::vector<DrawnImage> out;
     bool known = true;
     for_each_item(textpage.attr("this"), [&](const py::object& block) {

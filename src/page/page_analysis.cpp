@@ -7,6 +7,7 @@
 #include <set>
 #include <type_traits>
 
+#include "bridges/pymupdf.hpp"
 #include "core/ndarray.hpp"
 #include "page/analysis.hpp"
 #include "page/columns.hpp"
@@ -363,9 +364,13 @@ py::object parse(py::handle page_obj) {
     // The elements of the PDF road, their lines and characters, live until the page is done;
     // the OCR road runs the engine's own code, which is left to the collector as it is.
     std::optional<CollectorPause> pause(std::in_place);
-    py::object base = page_obj.attr("get_base_metas")();
     Page& page = page_obj.cast<Page&>();
+    // The raw text of the page, of its images and of the rectangles that elements read all come
+    // from one recording of the page's content.
+    std::optional<pymupdf::PageRecording> recording(std::in_place, page.own);
+    py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
+        recording.reset();
         pause.reset();
         page_obj.attr("parse_ocr")();
         return py::reinterpret_borrow<py::object>(page_obj);

@@ -461,3 +461,29 @@ def test_ocr_road_runs_with_the_collector_as_the_caller_left_it(td):
     assert gc.isenabled()
     assert page.parse() is page
     assert page.collector_running and gc.isenabled()
+
+
+@pytest.mark.parametrize("rotation", [0, 90])
+def test_parse_reads_the_raw_text_the_library_gives(td, report, rotation):
+    """Inside parse the page's text pages come from one recording of its content: every base
+    element reads the same raw text as a direct reading of the page gives."""
+    doc = pymupdf.open("pdf", report.tobytes())
+    lib_page = doc[0]
+    # Text reaching out of the picture: a paragraph of its own, which the picture, given no
+    # block, reads from under its own rectangle as well.
+    lib_page.insert_text((150, 470), "text across the picture edge", fontsize=10)
+    lib_page.set_rotation(rotation)
+    doc = pymupdf.open("pdf", doc.tobytes())
+    seen = {}
+
+    class Recorded(td.Page):
+        def get_base_metas(self):
+            base = super().get_base_metas()
+            seen["inside"] = [(type(e).__name__, e._blocks, e.text) for e in base]
+            return base
+
+    Recorded(doc, 0, 0, 0, W, H).parse()
+    direct = td.Page(doc, 0, 0, 0, W, H).get_base_metas()
+    assert seen["inside"] == [(type(e).__name__, e._blocks, e.text) for e in direct]
+    picture = next(e for e in direct if isinstance(e, td.Graph))
+    assert picture._blocks and picture.text.startswith("text acr")
