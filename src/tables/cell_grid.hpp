@@ -111,9 +111,12 @@ std::vector<std::int64_t> rising_edges(std::vector<V> shadow) {
 
 template <class T>
 bool any_rule(const RasterView<T>& w) {
-    for (std::ptrdiff_t y = 0; y < w.rows(); ++y)
+    const std::ptrdiff_t step = w.col_stride();
+    for (std::ptrdiff_t y = 0; y < w.rows(); ++y) {
+        const T* p = w.row(y);
         for (std::ptrdiff_t x = 0; x < w.cols(); ++x)
-            if (w(y, x) != T{}) return true;
+            if (p[x * step] != T{}) return true;
+    }
     return false;
 }
 

@@ -50,10 +50,16 @@ template <class T>
 Profile<T> row_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.rows()), V{0});
+    const std::ptrdiff_t step = mask.col_stride();
     for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
+        const T* p = mask.row(y);
         V sum{0};
-        for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-            sum = profile_detail::accumulate(sum, static_cast<V>(mask(y, x)));
+        if (step == 1)
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
+                sum = profile_detail::accumulate(sum, static_cast<V>(p[x]));
+        else
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
+                sum = profile_detail::accumulate(sum, static_cast<V>(p[x * step]));
         out[static_cast<std::size_t>(y)] = sum;
     }
     return out;
@@ -64,11 +70,17 @@ template <class T>
 Profile<T> col_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.cols()), V{0});
-    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y)
-        for (std::ptrdiff_t x = 0; x < mask.cols(); ++x) {
-            auto& sum = out[static_cast<std::size_t>(x)];
-            sum = profile_detail::accumulate(sum, static_cast<V>(mask(y, x)));
-        }
+    V* sums = out.data();
+    const std::ptrdiff_t step = mask.col_stride();
+    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
+        const T* p = mask.row(y);
+        if (step == 1)
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
+                sums[x] = profile_detail::accumulate(sums[x], static_cast<V>(p[x]));
+        else
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
+                sums[x] = profile_detail::accumulate(sums[x], static_cast<V>(p[x * step]));
+    }
     return out;
 }
 
