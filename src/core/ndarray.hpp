@@ -74,6 +74,10 @@ decltype(auto) visit_raster(py::handle obj, Access access, F&& f) {
     throw py::type_error("unsupported raster dtype " + py::str(a.dtype()).cast<std::string>());
 }
 
+// A new raster of signed 64-bit integers, rows x cols, all zero. Large ones (page rasters) take
+// memory of their own that goes back to the system with them (zero_raster.cpp).
+py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols);
+
 namespace detail {
 
 template <class V>

@@ -47,9 +47,6 @@ inline double as_double(py::handle v) {
     return py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>();
 }
 
-// A new zero raster of signed 64-bit integers, rows x cols.
-py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols);
-
 // The view of a writable, aligned 2-D array of native signed 64-bit integers (the page
 // rasters as the analysis makes them), or nothing for any other object.
 std::optional<RasterView<std::int64_t>> int64_raster(py::handle raster);

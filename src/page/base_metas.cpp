@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bridges/pymupdf.hpp"
+#include "core/ndarray.hpp"
 #include "page/analysis.hpp"
 #include "page/drawings.hpp"
 #include "page/page.hpp"

@@ -19,12 +19,6 @@ namespace tessarik {
 
 using namespace py::literals;
 
-py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols) {
-    // numpy's zeros: large rasters come as untouched zero pages, paid for only where painted.
-    py::object zeros = py::module_::import("numpy").attr("zeros");
-    return zeros(py::make_tuple(rows, cols), "dtype"_a = "int64");
-}
-
 std::optional<RasterView<std::int64_t>> int64_raster(py::handle raster) {
     if (!py::isinstance<py::array>(raster)) return std::nullopt;
     auto a = py::reinterpret_borrow<py::array>(raster);

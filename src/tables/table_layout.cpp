@@ -87,9 +87,8 @@ py::object paint_mask(const Table& t, const py::list& boxes) {
     const auto shape = visit_raster(t.grid, Access::read, [](auto g) {
         return std::pair{g.rows(), g.cols()};
     });
-    py::array_t<std::int64_t> mask({shape.first, shape.second});
+    py::array_t<std::int64_t> mask = zero_raster(shape.first, shape.second);
     RasterView<std::int64_t> view(mask.mutable_data(), shape.first, shape.second);
-    view.fill(0, 0, shape.first, shape.second, 0);
     for (py::handle box : boxes) {
         const Rect m = moved(t, box);
         paint_text_box(view,

@@ -1,6 +1,8 @@
 """The base elements of a PDF page: pictures from embedded images and large drawings, rules
 painted into the ruling raster, ruled-table candidates from its runs, and raw text blocks
 placed into candidates, pictures or new paragraphs."""
+import gc
+
 import cv2
 import numpy as np
 import pymupdf
@@ -108,6 +110,21 @@ def test_page_with_text_only(td, make_page):
     assert all(len(e._blocks) == 1 and e.page is page for e in elements)
     assert all(type(v) is float for e in elements for v in (e.x, e.y, e.r, e.b))
     assert not page.grid.any() and page.meta_list == [] and page.binary is None
+
+
+def test_ruling_raster_is_a_new_zero_array_after_others_were_freed(td, make_page):
+    def text_only(page):
+        page.insert_text((50, 100), "text", fontsize=11)
+
+    for _ in range(3):
+        page = make_page(text_only)
+        page.get_base_metas()
+        grid = page.grid
+        assert grid.dtype == np.int64 and grid.shape == (H, W)
+        assert grid.flags.c_contiguous and grid.flags.writeable and not grid.any()
+        grid[:] = 7  # dirtied before it is freed: the next page's raster must not show it
+        del page, grid
+        gc.collect()
 
 
 def test_ruled_table_of_separate_lines_receives_its_blocks(td, make_page):
