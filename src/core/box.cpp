@@ -231,6 +231,12 @@ py::object load(py::handle cls, py::handle j) {
     return box;
 }
 
+// The reader as the class was made with; a Python callable set on the class replaces it.
+py::object& own_span_reader() {
+    static py::object* reader = new py::object();  // lives as long as the module
+    return *reader;
+}
+
 py::object load_span(py::handle cls, py::handle span) {
     require_mapping(span, "span");
     py::object color = span[py::str("color")];
@@ -255,12 +261,52 @@ py::object load_span(py::handle cls, py::handle span) {
         chars.append(py::cast(std::move(ch)));
     }
     py::tuple bbox(span[py::str("bbox")]);
+    // A plain box is made as calling the class would make it, without the interpreter's call.
+    if (cls.ptr() == reinterpret_cast<PyObject*>(py::type::of<Box>().ptr())) {
+        auto box = std::make_unique<Box>(chars, bbox);
+        py::detail::make_caster<std::int64_t> box_color;
+        if (box_color.load(color, true)) {
+            box->color = py::detail::cast_op<std::int64_t>(box_color);
+            return py::cast(std::move(box));
+        }
+    }
     py::object box = cls(chars, *bbox);
     box.attr("color") = color;
     return box;
 }
 
 }  // namespace
+
+SpanReader::SpanReader() {
+    py::object current = py::type::of<Box>().attr("__dict__")["load_span"];
+    if (!current.is(own_span_reader())) replaced_ = py::type::of<Box>().attr("load_span");
+}
+
+py::object SpanReader::operator()(py::handle span) const {
+    if (replaced_) return replaced_(span);
+    return load_span(py::type::of<Box>(), span);
+}
+
+std::optional<bool> own_text_blank(py::handle box) {
+    if (Py_TYPE(box.ptr()) != reinterpret_cast<PyTypeObject*>(py::type::of<Box>().ptr()))
+        return std::nullopt;
+    const py::handle chars = box.cast<const Box&>().chars_if_made();
+    if (!chars) return true;
+    if (!PyList_CheckExact(chars.ptr())) return std::nullopt;
+    const auto* char_type = reinterpret_cast<PyTypeObject*>(py::type::of<Char>().ptr());
+    // Every character is checked first: a join of the texts would fail on any that is not text.
+    for (py::handle ch : chars)
+        if (Py_TYPE(ch.ptr()) != char_type || !PyUnicode_CheckExact(ch.cast<const Char&>().str.ptr()))
+            return std::nullopt;
+    for (py::handle ch : chars) {
+        PyObject* s = ch.cast<const Char&>().str.ptr();
+        const int kind = PyUnicode_KIND(s);
+        const void* data = PyUnicode_DATA(s);
+        for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(s); ++i)
+            if (!Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, i))) return false;
+    }
+    return true;
+}
 
 void init_box(py::module_& m) {
     py::class_<Box, Serializable> cls(m, "Box", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
@@ -387,6 +433,7 @@ void init_box(py::module_& m) {
         py::arg("b"));
     cls.def("__hash__", [](const Box& self) { return box_hash(self); });
     def_classmethod(cls, "load_span", &load_span, py::arg("span"));
+    own_span_reader() = cls.attr("__dict__")["load_span"];
 }
 
 }  // namespace tessarik

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/num.hpp"
 #include "core/serializable.hpp"
@@ -74,6 +75,24 @@ private:
 
 // Reads `str` of one character: the C++ field of a Char, the attribute of anything else.
 py::object char_str(py::handle ch);
+
+// Box.load_span as element and table layout call it, once per span of raw text. While the
+// class still holds this library's own span reader, it is called directly; anything put in its
+// place is called as Python would call it.
+class SpanReader {
+public:
+    SpanReader();
+    py::object operator()(py::handle span) const;
+
+private:
+    py::object replaced_;  // null while Box.load_span is the library's own
+};
+
+// Whether a box of exactly the Box class, holding characters of exactly the Char class whose
+// `str` is text, has a text that is white space only (as str.strip() sees it); read character
+// by character, stopping at the first that is not white space. None for any other object,
+// whose `text` the caller reads as Python would.
+std::optional<bool> own_text_blank(py::handle box);
 
 // is_intersect against any object with x, y, r, b, reading them as Python would.
 bool is_intersect(const Box& self, py::handle o);

@@ -17,15 +17,19 @@ namespace tessarik {
 
 namespace {
 
-bool blank(py::handle box) { return py::len(box.attr("text").attr("strip")()) == 0; }
+bool blank(py::handle box) {
+    if (const std::optional<bool> own = own_text_blank(box)) return *own;
+    return py::len(box.attr("text").attr("strip")()) == 0;
+}
 
 // The boxes of the raw text spans inside the table, blank ones left out.
 py::list raw_text_boxes(py::handle self) {
-    py::object load_span = py::type::of<Box>().attr("load_span");
+    const SpanReader load_span;
+    static const py::handle key_spans = PyUnicode_InternFromString("spans");
     py::list out;
     for (py::handle block : self.attr("get_blocks")())
         for (py::handle raw : block)
-            for (py::handle span : raw[py::str("spans")]) {
+            for (py::handle span : raw[key_spans]) {
                 py::object box = load_span(span);
                 if (!blank(box)) out.append(box);
             }
