@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 #include "core/char.hpp"
 
@@ -287,25 +288,53 @@ py::object SpanReader::operator()(py::handle span) const {
     return load_span(py::type::of<Box>(), span);
 }
 
-std::optional<bool> own_text_blank(py::handle box) {
-    if (Py_TYPE(box.ptr()) != reinterpret_cast<PyTypeObject*>(py::type::of<Box>().ptr()))
-        return std::nullopt;
+// Every character is checked before any is read: a join of the texts would fail on any that is
+// not text.
+std::optional<std::vector<PyObject*>> own_char_texts(py::handle box, py::handle type) {
+    const py::handle own_type = type ? type : py::type::of<Box>();
+    if (Py_TYPE(box.ptr()) != reinterpret_cast<PyTypeObject*>(own_type.ptr())) return std::nullopt;
+    std::vector<PyObject*> texts;
     const py::handle chars = box.cast<const Box&>().chars_if_made();
-    if (!chars) return true;
+    if (!chars) return texts;
     if (!PyList_CheckExact(chars.ptr())) return std::nullopt;
     const auto* char_type = reinterpret_cast<PyTypeObject*>(py::type::of<Char>().ptr());
-    // Every character is checked first: a join of the texts would fail on any that is not text.
-    for (py::handle ch : chars)
-        if (Py_TYPE(ch.ptr()) != char_type || !PyUnicode_CheckExact(ch.cast<const Char&>().str.ptr()))
-            return std::nullopt;
+    texts.reserve(static_cast<std::size_t>(PyList_GET_SIZE(chars.ptr())));
     for (py::handle ch : chars) {
+        if (Py_TYPE(ch.ptr()) != char_type) return std::nullopt;
         PyObject* s = ch.cast<const Char&>().str.ptr();
+        if (!PyUnicode_CheckExact(s)) return std::nullopt;
+        texts.push_back(s);
+    }
+    return texts;
+}
+
+std::optional<bool> own_text_blank(py::handle box, py::handle type) {
+    const auto texts = own_char_texts(box, type);
+    if (!texts) return std::nullopt;
+    for (PyObject* s : *texts) {
         const int kind = PyUnicode_KIND(s);
         const void* data = PyUnicode_DATA(s);
         for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(s); ++i)
             if (!Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, i))) return false;
     }
     return true;
+}
+
+std::optional<bool> own_text_ends_with(py::handle box, std::u32string_view suffix,
+                                       py::handle type) {
+    const auto texts = own_char_texts(box, type);
+    if (!texts) return std::nullopt;
+    // The suffix's characters from its end, matched against the texts from theirs.
+    std::size_t matched = 0;
+    for (auto it = texts->rbegin(); it != texts->rend() && matched < suffix.size(); ++it) {
+        const int kind = PyUnicode_KIND(*it);
+        const void* data = PyUnicode_DATA(*it);
+        for (Py_ssize_t i = PyUnicode_GET_LENGTH(*it) - 1; i >= 0 && matched < suffix.size(); --i) {
+            if (PyUnicode_READ(kind, data, i) != suffix[suffix.size() - 1 - matched]) return false;
+            ++matched;
+        }
+    }
+    return matched == suffix.size();
 }
 
 void init_box(py::module_& m) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "core/num.hpp"
 #include "core/serializable.hpp"
@@ -88,11 +90,18 @@ private:
     py::object replaced_;  // null while Box.load_span is the library's own
 };
 
-// Whether a box of exactly the Box class, holding characters of exactly the Char class whose
-// `str` is text, has a text that is white space only (as str.strip() sees it); read character
-// by character, stopping at the first that is not white space. None for any other object,
-// whose `text` the caller reads as Python would.
-std::optional<bool> own_text_blank(py::handle box);
+// Questions about the text of a box of exactly the Box class (or another class of this library
+// whose `text` is Box's own, named by `type`), holding characters of exactly the Char class
+// whose `str` is text, answered from the characters without joining them. None for any other
+// object, whose `text` the caller reads as Python would.
+//
+// The texts (`str`) of the characters, in order.
+std::optional<std::vector<PyObject*>> own_char_texts(py::handle box, py::handle type = py::handle());
+// Whether the text is white space only, as str.strip() sees it.
+std::optional<bool> own_text_blank(py::handle box, py::handle type = py::handle());
+// Whether the text ends with `suffix`.
+std::optional<bool> own_text_ends_with(py::handle box, std::u32string_view suffix,
+                                       py::handle type = py::handle());
 
 // is_intersect against any object with x, y, r, b, reading them as Python would.
 bool is_intersect(const Box& self, py::handle o);

@@ -306,6 +306,8 @@ bool closes_piece(py::handle line, double short_of) {
     const double right = py::isinstance<Box>(line) ? std::ceil(Rect::of(line).r.value())
                                                     : as_double(line.attr("rect")[py::int_(2)]);
     if (right < short_of) return true;
+    if (const auto ends = own_text_ends_with(line, U"\u3002 ", py::type::of<TextLine>()))
+        return *ends;
     py::object text = line.attr("text");
     const Py_ssize_t ends = PyUnicode_Tailmatch(text.ptr(), py::str("\u3002 ").ptr(), 0,
                                                 PY_SSIZE_T_MAX, 1);

@@ -239,6 +239,25 @@ def test_paragraph_resplit(td, given, rights, texts, pieces):
     assert all(e is not made[0] for e in page.meta_list)
 
 
+@pytest.mark.parametrize("strs, closes", [
+    (["a", "。 "], True),           # one character holding both
+    (["a", "。", " ", ""], True),    # an empty character after them
+    (["。", " b"], False),
+    ([" "], False),
+    ([], False),
+])
+def test_full_stop_test_reads_the_line_text_as_joined(td, given, strs, closes):
+    def make(page):
+        chars = [td.Char(s, 50 + 10 * i, 100, 60 + 10 * i, 112) for i, s in enumerate(strs)]
+        lines = [td.TextLine([td.Box(chars, 50, 100, 500, 112)], 50, 100, 500, 112),
+                 text_line(td, "next", 50, 112, 500, 124)]
+        return [td.Paragraph(page, lines, 50, 100, 500, 124)]
+
+    page = given(make)
+    page.parse()
+    assert [len(e.lines) for e in page.meta_list] == ([1, 1] if closes else [2])
+
+
 def test_numbered_bold_piece_becomes_a_title(td, given):
     def make(page):
         line = text_line(td, "2.3 Results", 50, 100, 200, 112, font="Helvetica-Bold")
