@@ -491,6 +491,7 @@ def test_parse_reads_the_raw_text_the_library_gives(td, report, rotation):
     # Text reaching out of the picture: a paragraph of its own, which the picture, given no
     # block, reads from under its own rectangle as well.
     lib_page.insert_text((150, 470), "text across the picture edge", fontsize=10)
+    lib_page.add_freetext_annot((300, 700, 500, 730), "annotated words", fontsize=10)
     lib_page.set_rotation(rotation)
     doc = pymupdf.open("pdf", doc.tobytes())
     seen = {}
@@ -506,3 +507,4 @@ def test_parse_reads_the_raw_text_the_library_gives(td, report, rotation):
     assert seen["inside"] == [(type(e).__name__, e._blocks, e.text) for e in direct]
     picture = next(e for e in direct if isinstance(e, td.Graph))
     assert picture._blocks and picture.text.startswith("text acr")
+    assert any("annotated words" in e.text for e in direct)
