@@ -365,7 +365,8 @@ std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
         auto it = digests.find(id);
         if (it != digests.end()) return it->second;
         py::object scale = mupdf.attr("FzMatrix")(image.attr("w")(), 0, 0, image.attr("h")(), 0, 0);
-        py::tuple made = mupdf.attr("fz_get_pixmap_from_image")(image, layer->infinite_irect, scale);
+        py::tuple made =
+            mupdf.attr("fz_get_pixmap_from_image")(image, layer->infinite_irect, scale);
         py::bytes md5 = py::module_::import("builtins").attr("bytes")(
             mupdf.attr("fz_md5_pixmap2")(made[0]));
         return digests.emplace(id, std::string(md5)).first->second;

@@ -279,7 +279,7 @@ py::object load_span(py::handle cls, py::handle span) {
 }  // namespace
 
 SpanReader::SpanReader() {
-    py::object current = py::type::of<Box>().attr("__dict__")["load_span"];
+    py::object current = py::type::of<Box>().attr("__dict__").attr("get")("load_span");
     if (!current.is(own_span_reader())) replaced_ = py::type::of<Box>().attr("load_span");
 }
 
@@ -418,7 +418,8 @@ void init_box(py::module_& m) {
         py::arg("i"));
     cls.def("__lt__", &less, py::arg("other"));
     cls.def("__pos__", [](py::object self) { return self; });
-    cls.def("__neg__", [](const Box& a) { return new_box(shared_chars(a), -a.x, -a.y, -a.r, -a.b); });
+    cls.def("__neg__",
+            [](const Box& a) { return new_box(shared_chars(a), -a.x, -a.y, -a.r, -a.b); });
     cls.def("__bool__", [](const Box& self) { return !self.is_line(); });
     cls.attr("__nonzero__") = cls.attr("__dict__")["__bool__"];
     cls.def("__eq__", &rect_equals, py::arg("rect"));

@@ -96,7 +96,8 @@ private:
 // object, whose `text` the caller reads as Python would.
 //
 // The texts (`str`) of the characters, in order.
-std::optional<std::vector<PyObject*>> own_char_texts(py::handle box, py::handle type = py::handle());
+std::optional<std::vector<PyObject*>> own_char_texts(py::handle box,
+                                                     py::handle type = py::handle());
 // Whether the text is white space only, as str.strip() sees it.
 std::optional<bool> own_text_blank(py::handle box, py::handle type = py::handle());
 // Whether the text ends with `suffix`.

@@ -8,8 +8,8 @@
 //   std::vector<std::int64_t> cuts = column_cuts(rects, rows, cols);
 //
 // The page raster moves into the columns' rasters and back again cell by cell, writing only
-// the cells that hold something: page rasters are mostly zero, and a fresh zero raster costs
-// nothing until its memory is written.
+// the cells that hold something: page rasters are mostly zero, and page-sized copies and sums
+// would write all of them.
 //
 //   move_columns(page, column, k);  // columns 0..k of page into the zero raster column
 //   add_raster(page, column);       // page += column

@@ -380,7 +380,8 @@ py::object parse(py::handle page_obj) {
         for (py::handle e : page_obj.attr("deal_no_line")(pair[py::int_(0)], pair[py::int_(1)]))
             result.append(e);
     // The column rasters but the last (the page raster itself) go back into the page raster.
-    for (std::size_t i = 0; i + 1 < columns.size(); ++i) add_raster(page.grid, columns[i][py::int_(1)]);
+    for (std::size_t i = 0; i + 1 < columns.size(); ++i)
+        add_raster(page.grid, columns[i][py::int_(1)]);
 
     py::list new_result;
     for (py::handle m : result) {
