@@ -35,26 +35,42 @@ py::list lines_of_blocks(py::handle dict) {
     return out;
 }
 
-// What the road through a clipped text page needs of PyMuPDF's low-level layer: the MuPDF
-// binding, the library's own builder of a text line's spans and the numbers of the block
-// kinds. None when a release lacks any of them; the library's own extraction is used then.
-struct StextLayer {
-    py::object page_type, mupdf, make_spanlist, rect, rawdict_flags;
+// What the faster roads through PyMuPDF's low-level layer need of it: the MuPDF binding, the
+// library's own builder of a text line's spans, its page and text page classes, the numbers
+// of the block kinds, its messages for a wrong image number. None when the installed release
+// lacks any of them; the library's own roads are used then.
+struct LowLevel {
+    py::object page_type, text_page_type, mupdf, make_spanlist, rect, as_pdf;
+    py::object rawdict_flags, preserve_images;
+    py::object infinite, infinite_irect, identity;  // rectangles and transform of MuPDF's own
     long text_block = 0, image_block = 0;
+    std::string bad_xref, no_image;
 };
 
-const std::optional<StextLayer>& stext_layer() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::optional<StextLayer>> storage;
+const std::optional<LowLevel>& low_level() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::optional<LowLevel>> storage;
     return storage
-        .call_once_and_store_result([]() -> std::optional<StextLayer> {
+        .call_once_and_store_result([]() -> std::optional<LowLevel> {
             try {
                 py::object lib = module();
                 py::object mupdf = lib.attr("mupdf");
-                return StextLayer{lib.attr("Page"), mupdf,
-                                  lib.attr("extra").attr("JM_make_spanlist"), lib.attr("Rect"),
-                                  lib.attr("TEXTFLAGS_RAWDICT"),
-                                  mupdf.attr("FZ_STEXT_BLOCK_TEXT").cast<long>(),
-                                  mupdf.attr("FZ_STEXT_BLOCK_IMAGE").cast<long>()};
+                py::object rect = mupdf.attr("FzRect");
+                py::object lo = lib.attr("FZ_MIN_INF_RECT"), hi = lib.attr("FZ_MAX_INF_RECT");
+                return LowLevel{lib.attr("Page"),
+                                lib.attr("TextPage"),
+                                mupdf,
+                                lib.attr("extra").attr("JM_make_spanlist"),
+                                lib.attr("Rect"),
+                                lib.attr("_as_pdf_document"),
+                                lib.attr("TEXTFLAGS_RAWDICT"),
+                                lib.attr("TEXT_PRESERVE_IMAGES"),
+                                rect(rect.attr("Fixed_INFINITE")),
+                                mupdf.attr("FzIrect")(lo, lo, hi, hi),
+                                mupdf.attr("FzMatrix")(),
+                                mupdf.attr("FZ_STEXT_BLOCK_TEXT").cast<long>(),
+                                mupdf.attr("FZ_STEXT_BLOCK_IMAGE").cast<long>(),
+                                lib.attr("MSG_BAD_XREF").cast<std::string>(),
+                                lib.attr("MSG_IS_NO_IMAGE").cast<std::string>()};
             } catch (py::error_already_set& e) {
                 if (!e.matches(PyExc_AttributeError)) throw;
                 return std::nullopt;
@@ -64,29 +80,6 @@ const std::optional<StextLayer>& stext_layer() {
 }
 
 bool truth(const py::object& o) { return PyObject_IsTrue(o.ptr()) == 1; }
-
-// What replaying a page recording needs of the low-level layer.
-struct ReplayLayer {
-    py::object page_type, mupdf, text_page_type, infinite, identity;
-};
-
-const std::optional<ReplayLayer>& replay_layer() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::optional<ReplayLayer>> storage;
-    return storage
-        .call_once_and_store_result([]() -> std::optional<ReplayLayer> {
-            try {
-                py::object lib = module();
-                py::object mupdf = lib.attr("mupdf");
-                py::object rect = mupdf.attr("FzRect");
-                return ReplayLayer{lib.attr("Page"), mupdf, lib.attr("TextPage"),
-                                   rect(rect.attr("Fixed_INFINITE")), mupdf.attr("FzMatrix")()};
-            } catch (py::error_already_set& e) {
-                if (!e.matches(PyExc_AttributeError)) throw;
-                return std::nullopt;
-            }
-        })
-        .get_stored();
-}
 
 }  // namespace
 
@@ -104,7 +97,7 @@ struct Recordings {
         for (auto it = active().rbegin(); it != active().rend() && !found; ++it)
             if ((*it)->page_.ptr() == page.ptr()) found = *it;
         if (!found) return std::nullopt;
-        const ReplayLayer& layer = *replay_layer();
+        const LowLevel& layer = *low_level();
         const py::object& mupdf = layer.mupdf;
         if (!found->list_)
             found->list_ = mupdf.attr("fz_new_display_list_from_page")(page.attr("this"));
@@ -113,7 +106,7 @@ struct Recordings {
         if (clip.is_none()) {
             box = mupdf.attr("fz_bound_display_list")(found->list_);
         } else {
-            py::object r = module().attr("Rect")(clip);
+            py::object r = layer.rect(clip);
             box = mupdf.attr("FzRect")(r.attr("x0"), r.attr("y0"), r.attr("x1"), r.attr("y1"));
         }
         py::object stext = mupdf.attr("FzStextPage")(box);
@@ -127,7 +120,7 @@ struct Recordings {
 };
 
 PageRecording::PageRecording(py::handle page) {
-    const auto& layer = replay_layer();
+    const auto& layer = low_level();
     // A turned page is unturned for every text page the library makes of it; its recording
     // would be turned.
     if (!layer || !py::isinstance(page, layer->page_type) ||
@@ -171,7 +164,7 @@ bool rects_overlap(py::handle a, py::handle b) {
 
 // The line dictionaries of one text block, built as the library's dictionary builder builds
 // them: lines outside the clip left out, the spans from the library's own span builder.
-py::list text_block_lines(const StextLayer& layer, py::handle block, py::handle clip_rect,
+py::list text_block_lines(const LowLevel& layer, py::handle block, py::handle clip_rect,
                           bool infinite, py::handle buffer) {
     const py::object& mupdf = layer.mupdf;
     py::list lines;
@@ -196,7 +189,7 @@ py::list text_block_lines(const StextLayer& layer, py::handle block, py::handle 
 }  // namespace
 
 py::list raw_block_lines(py::handle page, py::handle clip) {
-    const auto& layer = stext_layer();
+    const auto& layer = low_level();
     // Other page objects (stand-ins, wrappers) are asked through the library's own road.
     if (!layer || !py::isinstance(page, layer->page_type))
         return lines_of_blocks(raw_text(page, clip));
@@ -255,39 +248,6 @@ py::object image_rects(py::handle page, py::handle xref) {
 
 namespace {
 
-// What the one-pass image search needs of PyMuPDF's low-level layer; none when a release lacks
-// any of it, and the library's own search is used then.
-struct ImageLayer {
-    py::object page_type, mupdf, as_pdf, preserve_images, infinite_irect;
-    std::string bad_xref, no_image;
-    long text_block = 0, image_block = 0;
-};
-
-const std::optional<ImageLayer>& image_layer() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::optional<ImageLayer>> storage;
-    return storage
-        .call_once_and_store_result([]() -> std::optional<ImageLayer> {
-            try {
-                py::object lib = module();
-                py::object mupdf = lib.attr("mupdf");
-                py::object lo = lib.attr("FZ_MIN_INF_RECT"), hi = lib.attr("FZ_MAX_INF_RECT");
-                return ImageLayer{lib.attr("Page"),
-                                  mupdf,
-                                  lib.attr("_as_pdf_document"),
-                                  lib.attr("TEXT_PRESERVE_IMAGES"),
-                                  mupdf.attr("FzIrect")(lo, lo, hi, hi),
-                                  lib.attr("MSG_BAD_XREF").cast<std::string>(),
-                                  lib.attr("MSG_IS_NO_IMAGE").cast<std::string>(),
-                                  mupdf.attr("FZ_STEXT_BLOCK_TEXT").cast<long>(),
-                                  mupdf.attr("FZ_STEXT_BLOCK_IMAGE").cast<long>()};
-            } catch (py::error_already_set& e) {
-                if (!e.matches(PyExc_AttributeError)) throw;
-                return std::nullopt;
-            }
-        })
-        .get_stored();
-}
-
 // An image drawn on the page: the image itself, which object it is, and its rectangle.
 struct DrawnImage {
     py::object image;
@@ -301,7 +261,7 @@ std::uintptr_t image_id(py::handle image) {
 
 // The images of the page's text page with images, in block order; nothing when the page holds
 // blocks of another kind, which the library's own search then handles.
-std::optional<std::vector<DrawnImage>> drawn_images(const ImageLayer& layer, py::handle page) {
+std::optional<std::vector<DrawnImage>> drawn_images(const LowLevel& layer, py::handle page) {
     py::object textpage = text_page(page, py::none(), layer.preserve_images);
     std::vector<DrawnImage> out;
     bool known = true;
@@ -325,7 +285,7 @@ std::optional<std::vector<DrawnImage>> drawn_images(const ImageLayer& layer, py:
 
 // The image with cross-reference number `xref`, loaded as the library's Pixmap(doc, xref)
 // loads it, with its errors for a number that names no object or no image.
-py::object load_image(const ImageLayer& layer, py::handle pdf, py::handle xref) {
+py::object load_image(const LowLevel& layer, py::handle pdf, py::handle xref) {
     const py::object& mupdf = layer.mupdf;
     const long number = xref.cast<long>();
     if (number < 1 || number >= mupdf.attr("pdf_xref_len")(pdf).cast<long>())
@@ -344,7 +304,7 @@ std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
     py::handle page, const std::vector<py::object>& xrefs) {
     std::vector<std::vector<std::array<double, 4>>> out(xrefs.size());
     if (xrefs.empty()) return out;
-    const auto& layer = image_layer();
+    const auto& layer = low_level();
     std::optional<std::vector<DrawnImage>> drawn;
     if (layer && py::isinstance(page, layer->page_type)) drawn = drawn_images(*layer, page);
     if (!drawn) {
