@@ -145,11 +145,12 @@ struct Boundaries {
 template <class T>
 Boundaries boundaries(const RasterView<T>& grid) {
     Boundaries out;
-    auto row_edges = rising_edges(row_sums(grid));
+    const auto sums = row_and_col_sums(grid);  // before any rule of the grid is rewritten
+    auto row_edges = rising_edges(sums.rows);
     row_edges.insert(row_edges.begin(), 0);
     out.rows = row_boundaries(row_edges);
 
-    auto col_edges = rising_edges(col_sums(grid));
+    auto col_edges = rising_edges(sums.cols);
     col_edges.insert(col_edges.begin(), 0);
     for (const auto& group : column_groups(col_edges)) {
         if (group.size() == 1) {

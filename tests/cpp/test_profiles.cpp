@@ -147,6 +147,15 @@ TEST(Profiles, StridedViewsSumTheirOwnPixels) {
     const RasterView<std::int64_t> transposed(m.data.data(), 4, 3, 1, 4);
     EXPECT_EQ(row_sums(transposed), (I64{15, 18, 21, 24}));
     EXPECT_EQ(col_sums(transposed), (I64{10, 26, 42}));
+    // Both from one pass: the same sums.
+    for (const auto& view : {odd, transposed}) {
+        const auto both = row_and_col_sums(view);
+        EXPECT_EQ(both.rows, row_sums(view));
+        EXPECT_EQ(both.cols, col_sums(view));
+    }
+    Canvas<std::uint8_t> u(300, 2);
+    u.block(0, 0, 300, 1);
+    EXPECT_EQ(row_and_col_sums(u.view()).cols, (std::vector<std::uint64_t>{300, 0}));
 }
 
 }  // namespace
