@@ -2,8 +2,9 @@
 
 The floor is what any analysis of a PDF page has to ask PyMuPDF for: opening the file, then
 for every page the raw text dictionary (without decoding images), the vector drawings and the
-image list, measured in the same run, interleaved with the road. The target is a ratio of at
-most 2. Then the documents are parsed 20 times in one process and the resident size is printed
+image list, measured in the same run. The two are timed in turns of whole passes, each turn
+starting with the garbage of the other collected, so that each pays for its own objects only.
+The target is a ratio of at most 2. Then the documents are parsed 20 times in one process and the resident size is printed
 before and after (MuPDF's resource cache emptied for each reading): it should stay flat.
 
 The documents are bench_pages.py's (reports with titles, paragraphs, ruled and borderless
@@ -52,9 +53,13 @@ def whole_road(path):
     doc.close()
 
 
-def timed(fn, path):
+def seconds(fn, paths):
+    """One pass over the documents. The collector runs first, untimed: a pass must not pay for
+    the garbage of the pass before it (a parsed document is freed by the collector)."""
+    gc.collect()
     start = time.perf_counter()
-    fn(path)
+    for path in paths:
+        fn(path)
     return time.perf_counter() - start
 
 
@@ -72,11 +77,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         paths = benchmark_pdfs(pathlib.Path(tmp))
         pages = sum(pages for _, pages in DOCUMENTS)
-        # Interleaved, so that both see the same load of the machine; medians of whole passes.
+        # In turns, so that both see the same load of the machine; medians of whole passes.
         floors, roads = [], []
         for _ in range(repeats):
-            floors.append(sum(timed(floor, p) for p in paths))
-            roads.append(sum(timed(whole_road, p) for p in paths))
+            floors.append(seconds(floor, paths))
+            roads.append(seconds(whole_road, paths))
         base = statistics.median(floors) / pages
         road = statistics.median(roads) / pages
         print(f"PyMuPDF floor     {base * 1e3:8.3f} ms per page  ({pages} pages, {repeats} runs)")
