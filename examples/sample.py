@@ -2,7 +2,8 @@
 
 The PDF (a numbered title, paragraphs in English and Chinese, a ruled table and a picture) is
 made here with PyMuPDF. tessarik opens it, analyses every page, and the script writes the
-document record (JSON) and the plain text into examples/out/, then prints what it found.
+document record (JSON), the plain text, the HTML and the DOCX into examples/out/, then prints
+what it found.
 
     python3 examples/sample.py [output folder]
 """
@@ -79,15 +80,9 @@ def main():
     with open(out / "sample.json", "w", encoding="utf-8") as f:
         json.dump(doc.json(), f, ensure_ascii=False, indent=1)
     (out / "sample.txt").write_text(doc.text, encoding="utf-8")
-    written = ["sample.json", "sample.txt"]
-
-    # The HTML and DOCX exports, where this build has them.
-    if hasattr(doc, "html"):
-        (out / "sample.html").write_text(doc.html(), encoding="utf-8")
-        written.append("sample.html")
-    if hasattr(doc, "save_to_docx"):
-        doc.save_to_docx(str(out / "sample.docx"))
-        written.append("sample.docx")
+    (out / "sample.html").write_text(doc.html(), encoding="utf-8")
+    doc.save_to_docx(str(out / "sample.docx"))
+    written = ["sample.json", "sample.txt", "sample.html", "sample.docx"]
 
     for page in doc.pages:
         kinds = [element.type for element in page.meta_list]

@@ -449,6 +449,18 @@ py::object insert_pdf(py::handle doc, py::handle source, py::handle from_page) {
     return document_class().attr("insert_pdf")(doc, source, "from_page"_a = from_page);
 }
 
+py::object open_document(py::handle path) { return module().attr("open")(path); }
+py::object first_page_rect(py::handle doc) { return doc[py::int_(0)].attr("rect"); }
+py::object convert_to_pdf(py::handle doc) { return doc.attr("convert_to_pdf")(); }
+void close(py::handle doc) { doc.attr("close")(); }
+
+void show_pdf_page(py::handle page, py::handle rect, py::handle source, py::handle pno) {
+    page.attr("show_pdf_page")(rect, source, pno);
+}
+
+py::object rect_width(py::handle rect) { return rect.attr("width"); }
+py::object rect_height(py::handle rect) { return rect.attr("height"); }
+
 py::object first_content_xref(py::handle page) {
     py::object xrefs = page.attr("get_contents")();
     if (py::len(xrefs) == 0) return py::none();

@@ -109,6 +109,18 @@ py::object set_toc(py::handle doc, py::handle toc);
 py::object pdf_catalog(py::handle doc);
 py::object new_page(py::handle doc, py::handle pno, py::handle width, py::handle height);
 py::object insert_pdf(py::handle doc, py::handle source, py::handle from_page);
+// Any document the library can open from a path (images included, their type recognised by
+// the library), its first page's rectangle, the PDF conversion of it (the PDF's bytes), and
+// closing it.
+py::object open_document(py::handle path);
+py::object first_page_rect(py::handle doc);
+py::object convert_to_pdf(py::handle doc);
+void close(py::handle doc);
+// Page `pno` of `source` shown on `page` inside `rect` (the source page is copied, so the
+// source may be closed afterwards).
+void show_pdf_page(py::handle page, py::handle rect, py::handle source, py::handle pno);
+py::object rect_width(py::handle rect);
+py::object rect_height(py::handle rect);
 // Content streams: the first content stream's xref of a page (None without one), a stream's
 // bytes (None when the xref is no stream), and its replacement.
 py::object first_content_xref(py::handle page);

@@ -406,7 +406,7 @@ void init_box(py::module_& m) {
         py::arg("b"));
 
     // Record.
-    cls.def("json", [](py::handle self) { return base_record(self); });
+    def_method(cls, "json", [](py::handle self) { return base_record(self); });
     def_classmethod(cls, "load", &load, py::arg("j"));
 
     // Python protocols.

@@ -78,6 +78,16 @@ decltype(auto) visit_raster(py::handle obj, Access access, F&& f) {
 // memory of their own that goes back to the system with them (zero_raster.cpp).
 py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols);
 
+// array[y0:y1, x0:x1], a numpy view sharing the array's memory: writes through it land in the
+// array. Ranges are clamped as numpy slicing clamps them, and a bound below 0 counts as 0
+// (numpy would count it from the far end).
+inline py::object window_view(py::handle array, std::int64_t y0, std::int64_t y1, std::int64_t x0,
+                              std::int64_t x1) {
+    auto from_zero = [](std::int64_t v) { return static_cast<py::ssize_t>(v < 0 ? 0 : v); };
+    return array[py::make_tuple(py::slice(from_zero(y0), from_zero(y1), 1),
+                                py::slice(from_zero(x0), from_zero(x1), 1))];
+}
+
 namespace detail {
 
 template <class V>

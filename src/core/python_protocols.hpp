@@ -68,12 +68,18 @@ void def_classmethod(py::handle cls, const char* name, F&& f, const Extra&... ex
 }
 
 // Members of a class made in Python rather than by pybind11 (Document, a subclass of PyMuPDF's
-// document class): `def_method` binds f as an ordinary method (f receives the instance first),
+// document class), or of a bound class whose method must read like a Python def:
+// `def_method` binds f as an ordinary method (f receives the instance first) whose instance is
+// a parameter named `self`, so `Cls.m(self=obj)` works as for a method written in Python
+// (pybind11's own methods leave `self` nameless when they have no other parameter);
 // `def_readonly_property` as a read-only property computed by f from the instance.
 template <class F, class... Extra>
 void def_method(py::handle cls, const char* name, F&& f, const Extra&... extra) {
-    py::cpp_function fn(std::forward<F>(f), py::name(name), py::is_method(cls), extra...);
-    py::setattr(cls, name, fn);
+    py::cpp_function fn(std::forward<F>(f), py::name(name), py::scope(cls), py::arg("self"),
+                        extra...);
+    py::object method = py::reinterpret_steal<py::object>(PyInstanceMethod_New(fn.ptr()));
+    if (!method) throw py::error_already_set();
+    py::setattr(cls, name, method);
 }
 // The constructor of such a class. pybind11 takes any function named "__init__" for the
 // constructor of a class of its own and would read `self` as its instance, so the function

@@ -19,6 +19,8 @@ namespace tessarik {
 template <class T>
 class RasterView {
 public:
+    using value_type = T;
+
     RasterView() = default;
     RasterView(T* data, std::ptrdiff_t rows, std::ptrdiff_t cols, std::ptrdiff_t row_stride,
                std::ptrdiff_t col_stride)

@@ -6,7 +6,7 @@ void init_serializable(py::module_& m) {
     py::class_<Serializable> cls(m, "Serializable", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init<>());
     // Declared for every record class; these base versions give None.
-    cls.def("json", [](py::handle) { return py::none(); });
+    def_method(cls, "json", [](py::handle) { return py::none(); });
     cls.def_property_readonly("text", [](py::handle) { return py::none(); });
     cls.def_property_readonly("type", [](py::handle self) { return type_name_lower(self); });
     def_classmethod(cls, "load", [](py::handle, py::handle) { return py::none(); }, py::arg("j"));

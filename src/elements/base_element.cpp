@@ -141,8 +141,8 @@ void init_base_element(py::module_& m) {
     cls.def_readwrite("parent", &BaseElement::parent);
     cls.def_readwrite("children", &BaseElement::children);
     cls.def_readwrite("_blocks", &BaseElement::blocks);
-    cls.def("get_blocks", &BaseElement::get_blocks);
-    cls.def("layout", [](py::handle self) { base_layout(self); });
+    def_method(cls, "get_blocks", &BaseElement::get_blocks);
+    def_method(cls, "layout", [](py::handle self) { base_layout(self); });
     cls.def_property_readonly("global_y", &BaseElement::global_y);
     def_classmethod(cls, "load", &load, py::arg("j"));
 }

@@ -69,9 +69,9 @@ void show(py::handle self_obj) {
 void init_graph(py::module_& m) {
     auto cls = bind_element<Graph>(m, "Graph");
     cls.def_readwrite("img_id", &Graph::img_id);
-    cls.def("get_pixmap", &get_pixmap);
+    def_method(cls, "get_pixmap", &get_pixmap);
     cls.def("save", &save, py::arg("file_name"));
-    cls.def("show", &show);
+    def_method(cls, "show", &show);
 }
 
 }  // namespace tessarik

@@ -92,7 +92,7 @@ void init_text_line(py::module_& m) {
             }),
             py::arg("boxs"));
     cls.def_readwrite("boxs", &TextLine::boxs);
-    cls.def("fresh", &TextLine::fresh);
+    def_method(cls, "fresh", &TextLine::fresh);
     cls.def(
         "__eq__", [](TextLine& self, py::handle other) {
             return py_rich_compare(self.text(), other.attr("text"), Py_EQ);
@@ -101,7 +101,7 @@ void init_text_line(py::module_& m) {
     cls.def("__cmp__", &three_way, py::arg("other"));
     cls.def("__lt__", &less, py::arg("other"));
     cls.def("__hash__", [](TextLine& self) { return py::hash(self.text()); });
-    cls.def("json", &line_record);
+    def_method(cls, "json", &line_record);
     def_classmethod(cls, "load", &load, py::arg("j"));
 }
 

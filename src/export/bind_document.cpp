@@ -18,7 +18,7 @@ void init_document(py::module_& m) {
     py::object cls = type("Document", py::make_tuple(base), ns);
 
     def_document_constructor(cls);
-    // load_from_images
+    def_load_from_images(cls);
     def_page_loop(cls);
     def_save_layout(cls);
     def_document_record(cls);

@@ -11,6 +11,9 @@ namespace py = pybind11;
 // Document(file, password=None, **ignored): opens a PDF from a path or bytes (none: a new
 // empty PDF), unlocks it, and adds "name" and "hash" to its metadata (document.cpp).
 void def_document_constructor(py::handle cls);
+// load_from_images(imgs), class-level: a new unparsed PDF with one page per image file, each
+// the size of its image (from_images.cpp).
+void def_load_from_images(py::handle cls);
 // parse(): analyses every page of the PDF into `pages`, stacked down the document (document.cpp).
 void def_page_loop(py::handle cls);
 // save_layout(layout_path): the library's raw page layout drawn into the pages (pdf_edits.cpp).

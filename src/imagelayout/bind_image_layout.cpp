@@ -148,15 +148,25 @@ void init_image_layout(py::module_& m) {
             return self.cast<const ImageLayout&>().split_columns(self, binary);
         },
         py::arg("binary"));
-    cls.def("recognize_row", &ImageLayout::recognize_row);
-    cls.def("recognize_column", &ImageLayout::recognize_column);
-    cls.def("recognize_point", &ImageLayout::recognize_point);
-    cls.def("recognize_table", &ImageLayout::recognize_table);
+    def_method(cls, "recognize_row", &ImageLayout::recognize_row);
+    def_method(cls, "recognize_column", &ImageLayout::recognize_column);
+    def_method(cls, "recognize_point", &ImageLayout::recognize_point);
+    def_method(cls, "recognize_table", &ImageLayout::recognize_table);
     cls.def(
         "_consecutive", [](py::handle, py::handle data, py::handle stepsize) {
             return consecutive_runs(data, stepsize);
         },
         py::arg("data"), py::arg("stepsize") = 1);
+    def_method(cls, "find_tables", &ImageLayout::find_tables);
+    cls.def(
+        "layout_no_line",
+        [](ImageLayout& self, py::handle block_binary) {
+            return self.lay_out_borderless(block_binary).elements;
+        },
+        py::arg("block_binary"));
+    def_method(cls, "layout_parse",
+               [](py::handle self) { self.cast<ImageLayout&>().layout_parse(self); });
+    cls.def("fill_boxs", &ImageLayout::fill_boxs, py::arg("boxs"));
 }
 
 }  // namespace tessarik

@@ -15,7 +15,7 @@ std::vector<int> band_middles(const std::vector<bool>& flags) {
         }
         const int first = i;
         while (i < n && flags[static_cast<std::size_t>(i)]) ++i;
-        middles.push_back((first + i - 1) / 2);
+        middles.push_back(static_cast<int>((std::int64_t{first} + i - 1) / 2));  // no int overflow
     }
     return middles;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace tessarik {
@@ -63,6 +64,17 @@ cv::Mat read_colour_image(const std::string& path) {
     }
     cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
     if (image.empty()) fail("the file holds no image that can be decoded", path, 0);
+    return image;
+}
+
+cv::Mat decode_image(std::span<const unsigned char> bytes) {
+    if (bytes.empty()) throw std::invalid_argument("no image to decode: the buffer is empty");
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw std::invalid_argument("the encoded image is too large to decode");
+    const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
+                         const_cast<unsigned char*>(bytes.data()));
+    cv::Mat image = cv::imdecode(buffer, cv::IMREAD_ANYCOLOR);
+    if (image.empty()) throw std::invalid_argument("the buffer holds no image that can be decoded");
     return image;
 }
 

@@ -26,7 +26,14 @@
 //                 blurred and smeared so that the letters of a line merge
 //
 // Calling order: recognize_row and recognize_column (either order), then recognize_table.
-// Each recognize_* makes new arrays and assigns them; none writes into an earlier mask.
+// Each recognize_* makes new arrays and assigns them; none writes into an earlier mask. Then
+// find_tables and layout_no_line on the same object, which draw into grid. layout_parse runs
+// all of these on every column strip of the page image and fills meta_list; fill_boxs pours
+// the OCR text boxes into meta_list's elements.
+//
+// Tables keep windows (numpy views) onto the masks of the object they were found in: a ruled
+// table onto grid and block_binary, a borderless one onto grid and the working mask of its
+// layout_no_line call. The windows keep those arrays alive after the strip objects are gone.
 //
 // Steps that work on a mask take a header over the field's array and give their result a new
 // array: `ArrayMat blocks = mask_mat(block_binary, "block_binary");` to read,
@@ -70,6 +77,28 @@ public:
 
     // Crossings of grid_row and grid_col as (x, y) tuples; [] when no rule crosses another.
     py::list recognize_point() const;
+
+    // The ruled tables of this object's masks (recognize_table first), laid out, in the order
+    // found; a line-like table below a table may be merged into it instead.
+    py::list find_tables();
+
+    // layout_no_line: the borderless tables and paragraphs of a text-block mask of this
+    // object's shape, in the order they were closed, and the working mask their tables' text
+    // windows view. `block_binary_in` is only read; the tables' rules are drawn into grid.
+    struct Borderless {
+        py::list elements;
+        py::object working;
+    };
+    Borderless lay_out_borderless(py::handle block_binary_in);
+
+    // The whole page: pictures (whitened out of img and binary), column strips, and on each
+    // strip its ruled and borderless tables and paragraphs, in page pixels, into meta_list.
+    // `self` is this object's Python object (the one strip of a page that is not split).
+    void layout_parse(py::handle self);
+
+    // Distributes OCR text boxes into the elements of meta_list, then lays out the tables
+    // and replaces line-like tables and one-line numbered paragraphs in place.
+    void fill_boxs(py::handle boxs);
 
     // The rule masks, or AttributeError naming the one not yet made.
     const py::object& grid_row_or_raise() const;

@@ -1,5 +1,6 @@
 #include "imagelayout/mat_bridge.hpp"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,13 @@ ArrayMat::ArrayMat(py::handle obj, const char* name) {
     if (array_.ndim() != 2 && array_.ndim() != 3)
         throw py::value_error(std::string(name) + " must be a 2-D or 3-D array, got " +
                               std::to_string(array_.ndim()) + "-D");
+    // OpenCV counts rows and columns in int; checked before a packed copy is made of a view.
+    for (const int axis : {0, 1})
+        if (array_.shape(axis) > std::numeric_limits<int>::max())
+            throw py::value_error(std::string(name) + " has " + std::to_string(array_.shape(axis)) +
+                                  (axis == 0 ? " rows" : " columns") +
+                                  "; the image library takes at most " +
+                                  std::to_string(std::numeric_limits<int>::max()));
     const int depth = cv_depth(array_);
     if (depth < 0)
         throw py::type_error(std::string(name) + " has dtype " + dtype_name(array_) +

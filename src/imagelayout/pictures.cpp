@@ -20,7 +20,7 @@ Contours outer_contours(const cv::Mat& mask) {
 // searched on its own: a blob cut by its edge ends there.
 bool holds_tall_blob(const cv::Mat& window, int page_rows) {
     for (const auto& contour : outer_contours(window.clone()))
-        if (15 * cv::boundingRect(contour).height > page_rows) return true;
+        if (taller_than_fifteenth(cv::boundingRect(contour).height, page_rows)) return true;
     return false;
 }
 
@@ -65,11 +65,11 @@ std::vector<PictureRegion> find_pictures(const cv::Mat& mask) {
     // Last contour first: captions can only join pictures accepted before them.
     for (auto it = contours.rbegin(); it != contours.rend(); ++it) {
         const cv::Rect box = cv::boundingRect(*it);
-        const bool wide = 10 * box.width > w;
-        if (wide && 15 * box.height > h) {
+        const bool wide = wider_than_tenth(box.width, w);
+        if (wide && taller_than_fifteenth(box.height, h)) {
             if (holds_tall_blob(masks.smear(box), h))
                 regions.push_back({box.x, box.y, box.x + box.width, box.y + box.height});
-        } else if (wide && 3 * box.width < 2 * w) {
+        } else if (wide && narrower_than_two_thirds(box.width, w)) {
             attach_caption(regions, box);
         }
     }

@@ -13,6 +13,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace tessarik {
@@ -29,6 +30,17 @@ struct PictureMasks {
     cv::Mat smear;
 };
 PictureMasks picture_masks(const cv::Mat& mask);
+
+// The size tests of a candidate against the mask's rows and columns, free of rounding and,
+// in 64 bits, of overflow on masks of many millions of pixels: taller than a fifteenth of
+// the rows, wider than a tenth of the columns, narrower than two thirds of them.
+inline bool taller_than_fifteenth(std::int64_t height, std::int64_t rows) {
+    return 15 * height > rows;
+}
+inline bool wider_than_tenth(std::int64_t width, std::int64_t cols) { return 10 * width > cols; }
+inline bool narrower_than_two_thirds(std::int64_t width, std::int64_t cols) {
+    return 3 * width < 2 * cols;
+}
 
 // The regions in the order they were accepted; an 8-bit 0/1 mask is only read.
 std::vector<PictureRegion> find_pictures(const cv::Mat& mask);

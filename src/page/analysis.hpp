@@ -37,9 +37,6 @@ py::object deal_no_line(py::handle page, py::handle meta_list, py::handle binary
 // Page.parse(): the page itself after the OCR road, None after the PDF road.
 py::object parse(py::handle page);
 
-// Page.parse_ocr(): the OCR road.
-void parse_ocr(py::handle page);
-
 // Shared by the stages above.
 
 // A number of the PDF library or of an element, as Python's float() reads it.

@@ -1,4 +1,5 @@
 #include "module/init.hpp"
+#include "page/ocr_road.hpp"
 #include "page/page.hpp"
 #include "page/analysis.hpp"
 #include "bridges/pymupdf.hpp"
@@ -44,7 +45,7 @@ void def_pdf_operations(py::class_<Page, Box>& cls) {
     cls.def(
         "links", [](py::handle s, py::handle kinds) { return pymupdf::links(own_of(s), kinds); },
         arg("kinds") = none);
-    cls.def("getLinks", [](py::handle s) { return pymupdf::get_links(own_of(s)); });
+    def_method(cls, "getLinks", [](py::handle s) { return pymupdf::get_links(own_of(s)); });
     cls.def(
         "updateLink", [](py::handle s, py::handle lnk) { return pymupdf::update_link(own_of(s), lnk); },
         arg("lnk"));
@@ -71,7 +72,7 @@ void def_pdf_operations(py::class_<Page, Box>& cls) {
             return pymupdf::insert_image(own_of(s), rect, filename, pixmap, stream);
         },
         arg("rect"), arg("filename") = none, arg("pixmap") = none, arg("stream") = none);
-    cls.def("newShape", [](py::handle s) { return pymupdf::new_shape(own_of(s)); });
+    def_method(cls, "newShape", [](py::handle s) { return pymupdf::new_shape(own_of(s)); });
     cls.def(
         "searchFor", [](py::handle s, py::handle text, py::handle quads, py::handle clip) {
             return pymupdf::search_for(own_of(s), text, quads, clip);
@@ -86,9 +87,9 @@ void def_pdf_operations(py::class_<Page, Box>& cls) {
 
 // The analysis of the page into its elements.
 void def_analysis(py::class_<Page, Box>& cls) {
-    cls.def("parse_ocr", [](py::handle self) { parse_ocr(self); });
-    cls.def("parse", [](py::handle self) { return parse(self); });
-    cls.def("get_base_metas", [](py::handle self) { return get_base_metas(self); });
+    def_method(cls, "parse_ocr", [](py::handle self) { parse_ocr(self); });
+    def_method(cls, "parse", [](py::handle self) { return parse(self); });
+    def_method(cls, "get_base_metas", [](py::handle self) { return get_base_metas(self); });
     cls.def(
         "_split_columns",
         [](py::handle self, py::handle meta_list) { return split_columns(self, meta_list); },
@@ -108,7 +109,7 @@ void init_page(py::module_& m) {
                 return std::make_unique<Page>(doc, index, coords);
             }),
             py::arg("doc"), py::arg("index"));
-    cls.def("json", &page_record);
+    def_method(cls, "json", &page_record);
     def_classmethod(cls, "load", &load_page, py::arg("j"));
     def_analysis(cls);
     cls.def_readwrite("meta_list", &Page::meta_list);
@@ -121,10 +122,10 @@ void init_page(py::module_& m) {
     cls.def_readwrite("grid", &Page::grid);
     cls.def_readwrite("binary", &Page::binary);
 
-    cls.def("show", &show_page);
+    def_method(cls, "show", &show_page);
     cls.def("save", &save_page, py::arg("file_name"));
     cls.def_property_readonly("text", &page_text);
-    cls.def("fresh", &Page::fresh);
+    def_method(cls, "fresh", &Page::fresh);
     cls.def("__str__", [](const Page& self) {
         return py::str(py::make_tuple(self.x.to_python(), self.y.to_python(), self.r.to_python(),
                                       self.b.to_python(), self.index));

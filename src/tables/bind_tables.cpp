@@ -126,15 +126,14 @@ void init_table(py::module_& m) {
     cls.def_readwrite("boxs", &Table::boxs);
     cls.def_property_readonly("cells", &all_cells);
     cls.def_property_readonly("matrix", &matrix);
-    cls.def("add_edges", &Table::add_edges);
-    cls.def("clip_edges", &Table::clip_edges);
-    cls.def("deal_sub_binary", &Table::deal_sub_binary);
-    cls.def("layout",
-            [](py::handle self) {
-                Table& t = self.cast<Table&>();
-                t.layout(self, t.layout_orphans);
-            });
-    cls.def("json", &table_record);
+    def_method(cls, "add_edges", &Table::add_edges);
+    def_method(cls, "clip_edges", &Table::clip_edges);
+    def_method(cls, "deal_sub_binary", &Table::deal_sub_binary);
+    def_method(cls, "layout", [](py::handle self) {
+        Table& t = self.cast<Table&>();
+        t.layout(self, t.layout_orphans);
+    });
+    def_method(cls, "json", &table_record);
     def_classmethod(cls, "load", &load_table, py::arg("j"));
     cls.def_property_readonly("html", &table_html);
     def_classmethod(cls, "load_from_metas", &load_from_metas, py::arg("page"),

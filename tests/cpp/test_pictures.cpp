@@ -79,5 +79,24 @@ TEST(FindPictures, CaptionsStackOneAfterAnother) {
     EXPECT_EQ(find_pictures(mask), Regions{expected});
 }
 
+TEST(PictureSizes, HoldOnMasksOfBillionsOfPixels) {
+    // 15, 10 and 2 times these sizes lie beyond the range of int.
+    EXPECT_TRUE(taller_than_fifteenth(150'000'000, 2'000'000'000));
+    EXPECT_FALSE(taller_than_fifteenth(133'333'333, 2'000'000'000));
+    EXPECT_TRUE(wider_than_tenth(250'000'000, 2'000'000'000));
+    EXPECT_FALSE(wider_than_tenth(200'000'000, 2'000'000'000));
+    EXPECT_TRUE(narrower_than_two_thirds(600'000'000, 1'200'000'000));
+    EXPECT_FALSE(narrower_than_two_thirds(800'000'000, 1'200'000'000));
+}
+
+TEST(PictureSizes, AreStrictAtTheirBounds) {
+    EXPECT_FALSE(taller_than_fifteenth(40, 600));
+    EXPECT_TRUE(taller_than_fifteenth(41, 600));
+    EXPECT_FALSE(wider_than_tenth(60, 600));
+    EXPECT_TRUE(wider_than_tenth(61, 600));
+    EXPECT_TRUE(narrower_than_two_thirds(399, 600));
+    EXPECT_FALSE(narrower_than_two_thirds(400, 600));
+}
+
 }  // namespace
 }  // namespace tessarik

@@ -1,6 +1,7 @@
 import importlib.util
 import os
 
+import pymupdf
 import pytest
 
 
@@ -26,3 +27,18 @@ def tmp_cwd(tmp_path):
         yield tmp_path
     finally:
         os.chdir(old)
+
+
+@pytest.fixture
+def shape_calls(monkeypatch):
+    """The calls made on PyMuPDF's shapes, as (operation, args, kwargs); the shapes still draw."""
+    calls = []
+    for name in ("draw_rect", "finish", "commit"):
+        original = getattr(pymupdf.Shape, name)
+
+        def record(shape, *args, _name=name, _original=original, **kwargs):
+            calls.append((_name, args, kwargs))
+            return _original(shape, *args, **kwargs)
+
+        monkeypatch.setattr(pymupdf.Shape, name, record)
+    return calls

@@ -106,3 +106,80 @@ def find_graph(gray):
                     region[3] = y + ch
                     break
     return regions
+
+
+def layout_no_line(block_binary, grid, utils):
+    """The borderless layout of a strip step by step: ([("table", top, bottom) or
+    ("paragraph", (x, y, r, b), [line rectangles])], working mask); draws into `grid`."""
+    H, W = grid.shape
+    work = dilation(erosion(block_binary, 5, 1), 1, 15)
+    page_sections = utils.get_sections(work.sum(axis=0), 10)
+    if len(page_sections[0]) == 0:
+        return [], work
+    left, right = int(page_sections[0][0]), int(page_sections[-1][-1])
+    row_middles = list(utils.find_y_bottoms(work, 5)) + [H]
+    s = {"top": 0, "bottom": 0, "pre": [], "row_nums": 0, "lines": [], "out": []}
+
+    def close(b):
+        lines = s["lines"]
+        s["out"].append(("paragraph", (left, lines[0][1], right, b), list(lines)))
+        s["lines"] = []
+
+    def new_text_line(x, y, r, b):
+        gap = max(20, (right - left) / 20)
+        if x - left > gap and s["lines"]:
+            close(s["lines"][-1][3])
+        s["lines"].append((x, y, r, b))
+        if right - r > gap or abs(b - y) > row_middles[-1] / 15:
+            close(b)
+
+    def new_table(top, bottom, rl, rr):
+        if bottom - top < max(H / 50, W / 20) or s["row_nums"] <= 1:
+            new_text_line(rl, top, rr, bottom)
+            return
+        for m in s["pre"]:
+            grid[top:bottom + 1, m] = 1
+        window = grid[top:bottom + 1, 0:W]
+        window[:3, :] = 1
+        window[-3:, :] = 1
+        window[:, :3] = 1
+        window[:, -3:] = 1
+        s["out"].append(("table", top, bottom))
+
+    rl = rr = 0
+    for k in row_middles:
+        s["row_nums"] += 1
+        row_sections = utils.get_sections(work[s["bottom"]:k].sum(axis=0), 3)
+        if len(row_sections[0]) == 0:
+            s["row_nums"] -= 1
+            continue
+        col_middles = [(int(a[-1]) + int(b[0])) // 2 for a, b in zip(row_sections, row_sections[1:])]
+        rl, rr = int(row_sections[0][0]), int(row_sections[-1][-1])
+        com_middles = utils.find_x_middles(work[s["top"]:k], 3)
+        pre, col, com = len(s["pre"]), len(col_middles), len(com_middles)
+        merge_pre = 0 < pre <= col and col == com
+        merge_col = 0 < col <= pre and pre == com
+        if col_middles and (merge_pre or merge_col):
+            if s["row_nums"] == 1:
+                grid[s["bottom"], left:right] = 1
+            s["bottom"] = k
+            s["pre"] = com_middles
+            if k < H:
+                grid[k, left:right] = 1
+            continue
+        if s["pre"]:
+            s["row_nums"] -= 1
+            new_table(s["top"], s["bottom"], rl, rr)
+            s["row_nums"] = 0
+        s["top"] = s["bottom"]
+        if not col_middles:
+            new_text_line(rl, s["bottom"], rr, k)
+            s["top"] = k
+            s["row_nums"] = 0
+        s["pre"] = col_middles
+        s["bottom"] = k
+    if s["top"] < s["bottom"]:
+        new_table(s["top"], s["bottom"], left, right)
+    if s["lines"]:
+        close(H)
+    return s["out"], work

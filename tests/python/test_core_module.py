@@ -274,3 +274,23 @@ def test_subclass_new_may_call_the_base_new(td):
 
     box = Sub([], 1, 2, 3, 4)
     assert type(box) is Sub and box.x == 1.0
+
+
+@pytest.mark.parametrize(
+    "cls, method, make",
+    [
+        ("Box", "json", lambda td: td.Box([], 0, 0, 10, 10)),
+        ("TextLine", "json", lambda td: td.TextLine([], 0, 0, 10, 10)),
+        ("TextLine", "fresh", lambda td: td.TextLine([], 0, 0, 10, 10)),
+        ("Paragraph", "layout", lambda td: td.Paragraph(None, [], 0, 0, 10, 10)),
+        ("Graph", "get_pixmap", lambda td: td.Graph(None, [], 0, 0, 10, 10)),
+        ("Table", "json", lambda td: td.Table(None, [], 0, 0, 10, 10)),
+        ("Table", "clip_edges", lambda td: td.Table(None, [], 0, 0, 10, 10)),
+        ("Page", "fresh", lambda td: td.Page(None, 0, 0, 0, 10, 10)),
+        ("Page", "json", lambda td: td.Page(None, 0, 0, 0, 10, 10)),
+    ],
+)
+def test_methods_without_parameters_take_self_by_keyword(td, cls, method, make):
+    # As for a method written in Python: Cls.method(self=obj) is the same call.
+    obj = make(td)
+    assert getattr(getattr(td, cls), method)(self=obj) == getattr(obj, method)()

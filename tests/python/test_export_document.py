@@ -45,8 +45,8 @@ def test_document_is_the_pdf_librarys_document(td, two_pages):
 
 
 def test_members_in_the_declared_order(td):
-    own = ["parse", "save_layout", "json", "text", "load", "save", "getToC", "setToC",
-           "PDFCatalog", "newPage", "insertPDF", "remove_hidden"]
+    own = ["load_from_images", "parse", "save_layout", "json", "text", "load", "save", "getToC",
+           "setToC", "PDFCatalog", "newPage", "insertPDF", "remove_hidden"]
     declared = [name for name in vars(td.Document) if name in own or name == "__init__"]
     assert declared == ["__init__"] + own
 
@@ -299,3 +299,43 @@ def test_a_dropped_parsed_document_is_freed(td, recorder, two_pages):
     del doc
     gc.collect()
     assert ref() is None and page_ref() is None
+
+
+@pytest.mark.parametrize("name", ["parse", "json", "getToC", "PDFCatalog", "remove_hidden",
+                                  "html"])
+def test_methods_take_the_document_by_keyword_too(td, name):
+    # Like any method of a Python class: `Document.json(self=doc)` is `doc.json()`.
+    doc = td.Document(None)
+    assert getattr(td.Document, name)(self=doc) == getattr(doc, name)()
+
+
+def test_a_refused_document_is_given_no_name_or_hash(td, locked):
+    class Kept(td.Document):
+        """Keeps the object the constructor refused, to look at what it wrote."""
+
+        def __init__(self, *args):
+            try:
+                super().__init__(*args)
+            except ValueError as error:
+                self.refused = str(error)
+
+    image = pymupdf.Pixmap(pymupdf.csRGB, pymupdf.IRect(0, 0, 8, 8)).tobytes("png")
+    not_pdf = Kept(image)
+    assert not_pdf.refused == NOT_OPENED and not_pdf.pages == []
+    assert "name" not in not_pdf.metadata and "hash" not in not_pdf.metadata
+    still_locked = Kept(locked, "wrong")
+    assert still_locked.refused == NOT_OPENED and still_locked.pages == []
+    assert not still_locked.metadata
+
+
+def test_a_text_subclass_is_a_path(td, two_pages, path_of):
+    path = type("Path", (str,), {})(path_of(two_pages))
+    doc = td.Document(path)
+    assert doc.page_count == 2 and doc.metadata["hash"] == sha256(two_pages)
+
+
+def test_text_is_read_only(td):
+    doc = td.Document(None)
+    with pytest.raises(AttributeError):
+        doc.text = "x"
+    assert doc.text == ""

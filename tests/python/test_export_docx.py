@@ -1,6 +1,7 @@
 import io
 
 import docx
+import pymupdf
 import pytest
 from docx.enum.table import WD_TABLE_ALIGNMENT
 from docx.enum.text import WD_PARAGRAPH_ALIGNMENT
@@ -174,9 +175,12 @@ def test_saves_to_a_stream_and_leaves_no_file_on_failure(td, tmp_path):
     assert doc.save_to_docx(stream) is None
     assert docx.Document(io.BytesIO(stream.getvalue())).paragraphs[0].text == "x"
     page.meta_list.append(broken)
+    with pytest.raises(Exception) as library:
+        pymupdf.Pixmap(doc, broken.img_id)
     target = tmp_path / "never.docx"
-    with pytest.raises(Exception):
+    with pytest.raises(type(library.value)) as info:
         doc.save_to_docx(str(target))
+    assert type(info.value) is type(library.value) and str(info.value) == str(library.value)
     assert not target.exists()
 
 

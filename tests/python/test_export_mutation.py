@@ -9,8 +9,6 @@ import random
 import subprocess
 import sys
 
-import pytest
-
 import pdfs
 
 SEED = 20240611
@@ -89,8 +87,6 @@ def run_children(paths, directory):
 
 
 def test_damaged_pdfs_parse_or_raise(td, tmp_path):
-    if not hasattr(td.Page, "parse"):
-        pytest.skip("the page analysis (Page.parse) is not part of this build")
     failures = run_children(mutants(tmp_path), tmp_path)
     assert not failures, f"seed {SEED}: " + "\n".join(
         f"{path} ended by {how}\n{err}" for path, how, err in failures)

@@ -227,3 +227,21 @@ def test_save_layout_on_a_rotated_page_outlines_the_page(td, tmp_path):
     doc.save_layout(path)
     # Shapes draw in the unrotated frame: the outline covers the page, not its turned size.
     assert near(outlines(path)[0][0], (0, 0, 300, 400))
+
+
+def test_save_layout_finishes_every_outline_on_its_own(td, tmp_path, shape_calls):
+    doc = td.Document(pdfs.layout_pdf())
+    expected = []
+    for page in doc:
+        marks = len(page.get_drawings()) + sum(len(page.get_image_rects(img[0]))
+                                               for img in page.get_images())
+        expected.append({"color": None, "fill": None})  # the page: the library's own width
+        expected += [{"width": 2, "color": colour, "fill": None} for _, colour in blocks_of(page)]
+        expected += [{"width": 2, "color": (1, 0, 0), "fill": None}] * marks
+    assert (1, 0, 0) in [e["color"] for e in expected[1:]]
+    shape_calls.clear()
+    doc.save_layout(str(tmp_path / "layout.pdf"))
+    finished = [kwargs for name, _, kwargs in shape_calls if name == "finish"]
+    assert finished == expected
+    assert [name for name, _, _ in shape_calls].count("commit") == doc.page_count
+    assert shape_calls[-1][0] == "commit"

@@ -116,6 +116,10 @@ def test_unreadable_files_are_errors_naming_the_path(td, tmp_path):
         (np.zeros((0, 30, 3), np.uint8), "cv2.error"),
         (np.zeros((30, 30, 3), np.int64), TypeError),
         (np.zeros((3, 30, 30, 3), np.uint8), ValueError),
+        (np.zeros((2**31, 0, 3), np.uint8), ValueError),  # more rows than the library counts
+        # ... refused before a packed copy of the view is made
+        (np.broadcast_to(np.full((1, 1, 3), 255, np.uint8), (2**31, 2, 3)), ValueError),
+        (np.zeros((0, 2**32 + 5, 3), np.uint8), ValueError),
         ([[0, 0, 0]], TypeError),
     ],
 )

@@ -23,7 +23,8 @@ def shown(monkeypatch):
 
 def test_show_opens_the_whole_page_at_zoom_3(td, pdf, shown):
     assert td.Page(pdf, 2).show() is None
-    assert shown == [((600, 300), "2")]
+    assert td.Page.show(self=td.Page(pdf, 0)) is None
+    assert shown == [((600, 300), "2"), ((600, 300), "0")]
 
 
 def test_save_writes_the_render_as_png(td, pdf, tmp_path):
@@ -64,3 +65,17 @@ def test_views_need_a_pdf_page(td, view, shown, tmp_cwd):
     with pytest.raises(AttributeError):
         view(page)
     assert shown == [] and list(tmp_cwd.iterdir()) == []
+
+
+def test_draw_rect_finishes_its_own_shape_with_width_1(td, pdf, shape_calls):
+    page = td.Page(pdf, 0)
+    shape_calls.clear()
+    page.drawRect([1, 2, 30, 40])
+    page.drawRect((5, 5, 9, 9), (0, 1, 0), None)
+    finished = [(args, kwargs) for name, args, kwargs in shape_calls if name == "finish"]
+    assert [dict(zip(("width", "color", "fill"), args), **kwargs) for args, kwargs in finished] == [
+        {"width": 1, "color": None, "fill": None}, {"width": 1, "color": (0, 1, 0), "fill": None}]
+    assert [name for name, _, _ in shape_calls] == ["draw_rect", "finish", "commit"] * 2
+    assert shape_calls[0][1] == (pymupdf.Rect(1, 2, 30, 40),)
+    assert all(kwargs.get("overlay", True) is True
+               for name, _, kwargs in shape_calls if name == "commit")

@@ -132,8 +132,10 @@ def test_page_without_text_layer_takes_the_ocr_road(td):
     doc.new_page(width=200, height=200)
     page = td.Page(doc, 0, 0, 0, 200, 200)
     assert page.parse() is page
-    assert page.is_ocr is True
-    assert (page.meta_list, page.grid, page.binary) == ([], None, None)
+    assert page.is_ocr is True and page.meta_list == [] and page.scale == 3.0
+    # The page takes the masks of its blank render, one strip wide.
+    assert page.grid.shape == page.binary.shape == (600, 600)
+    assert not page.grid.any() and not page.binary.any()
 
 
 @pytest.fixture

@@ -125,3 +125,10 @@ def test_element_load_error_propagates(td):
     del rec["rows"]
     with pytest.raises(TypeError):
         load(td, page_record(rec))
+
+
+def test_json_takes_the_page_by_keyword_too(td):
+    page = td.Page(None, 2, 0, 0, 10, 10)
+    assert td.Page.json(self=page) == page.json()
+    with pytest.raises(TypeError):
+        td.Page.json(page, page)

@@ -1,0 +1,151 @@
+// The layout driver of a page image (layout_parse): pictures taken out first, then every
+// column strip analysed on its own, its elements moved into page pixels, the borderless ones
+// trimmed where they run into tables or pictures, and the page's element list put in order.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/ndarray.hpp"
+#include "elements/elements.hpp"
+#include "imagelayout/image_layout.hpp"
+#include "imagelayout/layout_elements.hpp"
+#include "imagelayout/mat_bridge.hpp"
+#include "imagelayout/obstacles.hpp"
+#include "imagelayout/pictures.hpp"
+#include "tables/table.hpp"
+
+namespace tessarik {
+
+namespace {
+
+// array[y0:y1+1, x0:x1+1] = value: both ends included, clamped to the array.
+void paint_region(py::handle array, const PictureRegion& r, int value) {
+    array.attr("__setitem__")(py::make_tuple(py::slice(r.y0, r.y1 + 1, 1),
+                                             py::slice(r.x0, r.x1 + 1, 1)),
+                              value);
+}
+
+// The picture elements, each region whitened out of the image and cleared from the ink mask
+// so that no later step sees ink there.
+std::vector<py::object> take_out_pictures(ImageLayout& lay) {
+    std::vector<py::object> pictures;
+    for (const PictureRegion& r : find_pictures(mask_mat(lay.binary, "binary").mat())) {
+        pictures.push_back(py::cast(std::make_unique<Graph>(
+            lay.page, py::list(), py::make_tuple(r.x0, r.y0, r.x1, r.y1))));
+        paint_region(lay.img, r, 255);
+        paint_region(lay.binary, r, 0);
+    }
+    return pictures;
+}
+
+void shift_right(Box& box, std::int64_t offset) {
+    box.x = box.x + Num::integer(offset);
+    box.r = box.r + Num::integer(offset);
+}
+
+// Ruled tables are cleared from the text-block copy (line-like ones stay), so that the
+// borderless layout does not see their text again.
+void clear_ruled_tables(py::handle text_copy, const py::list& tables) {
+    visit_raster(text_copy, Access::write, [&](auto text) {
+        using T = typename decltype(text)::value_type;
+        for (py::handle t : tables) {
+            const Table& table = t.cast<const Table&>();
+            if (table.is_line()) continue;
+            const TableRect r = pixel_rect(table);
+            text.fill(r.y, r.x, r.b + 1, r.r + 1, T(0));
+        }
+    });
+}
+
+// Trims a borderless element against the obstacles, in order; a borderless table whose top
+// or bottom moved takes its windows again from the same masks, so that their origin stays
+// at its top-left corner.
+void trim(py::handle element, const std::vector<py::object>& obstacles, py::handle grid,
+          py::handle working) {
+    Box& e = element.cast<Box&>();
+    Edges edges{e.x.value(), e.y.value(), e.r.value(), e.b.value()};
+    bool moved = false;
+    for (const py::object& o : obstacles) {
+        const Box& ob = o.cast<const Box&>();
+        if (ob.is_line()) continue;
+        const Edges oe{ob.x.value(), ob.y.value(), ob.r.value(), ob.b.value()};
+        switch (trim_against(edges, oe)) {
+            case Trimmed::top:
+                e.y = Num::real(edges.y);
+                moved = true;
+                break;
+            case Trimmed::bottom:
+                e.b = Num::real(edges.b);
+                moved = true;
+                break;
+            case Trimmed::none:
+                break;
+        }
+    }
+    if (!moved || !py::isinstance<Table>(element)) return;
+    Table& t = element.cast<Table&>();
+    const TableRect rows = pixel_rect(t);
+    const std::int64_t width = visit_raster(grid, Access::read, [](auto g) {
+        return static_cast<std::int64_t>(g.cols());
+    });
+    const TableRect window{0, rows.y, width - 1, rows.b};
+    t.grid = mask_window(grid, window);
+    t.binary = mask_window(working, window);
+}
+
+// Stable sort by top edge, then left edge.
+void sort_top_down(py::list& elements) {
+    std::vector<py::object> items;
+    for (py::handle e : elements) items.push_back(py::reinterpret_borrow<py::object>(e));
+    std::stable_sort(items.begin(), items.end(), [](const py::object& a, const py::object& b) {
+        const Box& p = a.cast<const Box&>();
+        const Box& q = b.cast<const Box&>();
+        return p.y < q.y || (p.y == q.y && p.x < q.x);
+    });
+    py::list sorted;
+    for (py::object& e : items) sorted.append(e);
+    elements = sorted;
+}
+
+}  // namespace
+
+void ImageLayout::layout_parse(py::handle self) {
+    const std::vector<py::object> pictures = take_out_pictures(*this);
+    py::list elements;
+    for (const py::object& g : pictures) elements.append(g);
+
+    std::int64_t offset = 0;
+    for (py::handle strip_obj : split_columns(self, binary)) {
+        ImageLayout& strip = strip_obj.cast<ImageLayout&>();
+        strip.recognize_row();
+        strip.recognize_column();
+        strip.recognize_table();
+        const py::list tables = strip.find_tables();
+
+        const py::object text_copy = strip.block_binary.attr("copy")();
+        clear_ruled_tables(text_copy, tables);
+        py::list strip_elements;
+        std::vector<py::object> obstacles;
+        for (py::handle t : tables) {
+            shift_right(t.cast<Box&>(), offset);
+            strip_elements.append(t);
+            obstacles.push_back(py::reinterpret_borrow<py::object>(t));
+        }
+        obstacles.insert(obstacles.end(), pictures.begin(), pictures.end());
+
+        const Borderless borderless = strip.lay_out_borderless(text_copy);
+        for (py::handle e : borderless.elements) {
+            shift_right(e.cast<Box&>(), offset);
+            for (py::handle line : e.cast<const BaseElement&>().lines)
+                shift_right(line.cast<Box&>(), offset);
+            trim(e, obstacles, strip.grid, borderless.working);
+            strip_elements.append(e);
+        }
+        for (py::handle e : strip_elements) elements.append(e);
+        if (offset == 0) sort_top_down(elements);
+        offset += strip.cols;
+    }
+    meta_list = elements;
+}
+
+}  // namespace tessarik

@@ -1,0 +1,138 @@
+// The OCR text boxes poured into the elements of a page image (fill_boxs), and the elements
+// finished from what they received.
+#include <memory>
+#include <string>
+
+#include "core/python_protocols.hpp"
+#include "elements/elements.hpp"
+#include "imagelayout/image_layout.hpp"
+#include "tables/table.hpp"
+
+namespace tessarik {
+
+namespace {
+
+// A one-line paragraph whose text starts with a section number ("1 Scope", "1.2 Terms",
+// "3.14") is a title. Matched by Python's re, so \d and \s are Unicode classes.
+constexpr const char* kNumberedTitle = R"(\d+\s*((\.\s*\d+\s*)*\.?\s|(\.\d+)+[\.\s]*).{1,40})";
+
+struct Point {
+    Num x, y;
+};
+
+Point centre(py::handle box) {
+    const Rect e = Rect::of(box);
+    return {(e.x + e.r) / Num::integer(2), (e.y + e.b) / Num::integer(2)};
+}
+
+// Edges included, exact comparisons: a box whose bottom lies above its top holds nothing.
+bool holds(py::handle box, const Point& p) {
+    const Rect e = Rect::of(box);
+    return e.x <= p.x && p.x <= e.r && e.y <= p.y && p.y <= e.b;
+}
+
+// The layout's own list, which the replacements change in place.
+py::list element_list(const py::object& meta_list) {
+    if (!PyList_Check(meta_list.ptr()))
+        throw py::type_error(std::string("meta_list must be a list, got ") +
+                             Py_TYPE(meta_list.ptr())->tp_name);
+    return py::reinterpret_borrow<py::list>(meta_list);
+}
+
+// What became of a box offered to an element that holds its centre.
+enum class Offer { taken, passed_on, dropped };
+
+// A paragraph takes the box into its first line holding the centre, a table into the boxes
+// waiting for its cells, a picture as a caption line of its own; a paragraph holding the
+// centre between its lines passes it on, and other kinds drop it.
+Offer offer_box(py::handle element, py::handle box, const Point& p) {
+    if (py::isinstance<Paragraph>(element)) {
+        for (py::handle line : element.attr("lines")) {
+            if (!holds(line, p)) continue;
+            line.attr("boxs").attr("append")(box);
+            return Offer::taken;
+        }
+        return Offer::passed_on;
+    }
+    if (py::isinstance<Table>(element)) {
+        element.attr("boxs").attr("append")(box);
+        return Offer::taken;
+    }
+    if (py::isinstance<Graph>(element)) {
+        py::list pieces;
+        pieces.append(box);
+        element.attr("lines").attr("append")(
+            py::cast(std::make_unique<TextLine>(pieces, rounded_edges(Rect::of(box)))));
+        return Offer::taken;
+    }
+    return Offer::dropped;
+}
+
+// The first element holding the box's centre decides, except a paragraph that holds it only
+// between its lines: the later elements try then (a paragraph enclosing a borderless table
+// must not swallow the table's text). A box that no element holds, or that a paragraph passed
+// on and no later element took, is reported and dropped.
+void distribute(py::list& elements, py::handle box) {
+    const Point p = centre(box);
+    bool passed_on = false;
+    for (std::size_t i = 0; i < py::len(elements); ++i) {
+        py::object element = elements[i];
+        if (!holds(element, p)) continue;
+        const Offer offer = offer_box(element, box, p);
+        if (offer == Offer::taken || (offer == Offer::dropped && !passed_on)) return;
+        if (offer == Offer::dropped) break;
+        passed_on = true;
+    }
+    py::print("new paragraph");
+}
+
+// A line-like table becomes a ruling line; when it received text, a paragraph of that text
+// instead, so that no text vanishes with the table.
+py::object line_like_replacement(const Table& t) {
+    const py::tuple rect = edges_tuple(t.rect_edges());
+    if (!is_true(t.boxs)) return py::cast(std::make_unique<Line>(t.page, rect));
+    py::list pieces = py::reinterpret_steal<py::list>(PySequence_List(t.boxs.ptr()));
+    if (!pieces) throw py::error_already_set();
+    py::list lines;
+    lines.append(py::cast(std::make_unique<TextLine>(pieces, py::tuple())));
+    return py::cast(std::make_unique<Paragraph>(t.page, lines, rect));
+}
+
+bool numbered_title(py::handle paragraph) {
+    py::object text = paragraph.attr("text").attr("strip")();
+    return !py::module_::import("re").attr("match")(kNumberedTitle, text).is_none();
+}
+
+// The element finished: a table laid out from its boxes, a paragraph's lines refreshed; the
+// replacement to put in its place, or None.
+py::object finish(py::handle element) {
+    if (py::isinstance<Table>(element)) {
+        element.attr("layout")();
+        const Table& t = element.cast<const Table&>();
+        return t.is_line() ? line_like_replacement(t) : py::object(py::none());
+    }
+    if (!py::isinstance<Paragraph>(element)) return py::none();
+    py::object lines = element.attr("lines");
+    for (py::handle line : lines) line.attr("fresh")();
+    if (py::len(lines) != 1 || !numbered_title(element)) return py::none();
+    const BaseElement& p = element.cast<const BaseElement&>();
+    return py::cast(std::make_unique<Title>(p.page, lines, edges_tuple(p.rect_edges())));
+}
+
+}  // namespace
+
+void ImageLayout::fill_boxs(py::handle boxs) {
+    require_list(boxs, "boxs");
+    if (boxs.is_none()) throw py::type_error("'NoneType' object is not iterable");
+    py::list elements = element_list(meta_list);
+    // A snapshot: appending a box to an element may run code that changes the caller's list.
+    const py::list boxes = py::reinterpret_steal<py::list>(PySequence_List(boxs.ptr()));
+    if (!boxes) throw py::error_already_set();
+    for (py::handle box : boxes) distribute(elements, box);
+    for (std::size_t i = 0; i < py::len(elements); ++i) {
+        py::object replacement = finish(elements[i]);
+        if (!replacement.is_none()) elements[i] = replacement;
+    }
+}
+
+}  // namespace tessarik

@@ -1,0 +1,160 @@
+"""Page images whose text is known, and an OCR engine that reads them back.
+
+A Sheet is a white page image on which labels (short texts) are drawn with OpenCV; it keeps
+the rectangle and text of each. BlobEngine stands in for PaddleOCR: it finds the ink blobs of
+the image it is given (letters joined sideways into lines and cells) and answers, in
+PaddleOCR's result format, one entry per blob that covers labels, with their texts joined.
+Rules and pictures cover no label and are not read. The engine works on any render of the
+sheet (it scales the labels to the image it reads) and on the two halves the library cuts a
+tall image into (views whose offset it reads from the array they view)."""
+import cv2
+import numpy as np
+
+import image_pages
+
+FONT = cv2.FONT_HERSHEY_SIMPLEX
+BLACK = (0, 0, 0)
+WORDS = ["layout", "table", "page", "column", "image", "text", "rule", "cell", "line", "box"]
+SPACE = 18  # pixels between the words of a line at scale 1, before justification
+
+
+class Sheet:
+    def __init__(self, rows, cols):
+        self.img = np.full((rows, cols, 3), 255, dtype=np.uint8)
+        self.labels = []  # (x0, y0, x1, y1, text)
+
+    @property
+    def rows(self):
+        return self.img.shape[0]
+
+    @property
+    def cols(self):
+        return self.img.shape[1]
+
+    def text(self, x, baseline, text, scale=1.0):
+        """Draws `text` with its left end at x on `baseline`; returns its right end."""
+        (w, h), below = cv2.getTextSize(text, FONT, scale, 2)
+        cv2.putText(self.img, text, (x, baseline), FONT, scale, BLACK, 2)
+        self.labels.append((x, baseline - h, x + w, baseline + below, text))
+        return x + w
+
+    def line(self, x0, x1, baseline, seed, scale=1.0):
+        """Words from x0, set as a justified line ending at x1; returns them. The spaces stay
+        narrow enough for the letters of the line to merge into one block."""
+        rng = np.random.default_rng(seed)
+        width = {word: cv2.getTextSize(word, FONT, scale, 2)[0][0] for word in WORDS}
+        words, used = [], 0
+        while True:
+            room = x1 - x0 - used - SPACE * scale * len(words)
+            word = WORDS[rng.integers(len(WORDS))]
+            if width[word] > room:
+                fitting = [w for w in WORDS if width[w] <= room]
+                if not fitting:
+                    break
+                word = min(fitting, key=width.get)
+            words.append(word)
+            used += width[word]
+        space = (x1 - x0 - used) / max(len(words) - 1, 1)
+        x = float(x0)
+        for word in words:
+            self.text(int(round(x)), baseline, word, scale)
+            x += width[word] + space
+        return words
+
+    def paragraph(self, x0, x1, top, lines, seed, step=50, scale=1.0, last_width=0.5):
+        """`lines` full lines from row `top`, the last one ending at `last_width` of the
+        column; returns the baseline after the paragraph."""
+        baseline = top + 30
+        for i in range(lines):
+            right = x1 if i < lines - 1 else x0 + int((x1 - x0) * last_width)
+            self.line(x0, right, baseline, seed * 100 + i, scale)
+            baseline += step
+        return baseline
+
+    def rule(self, x0, y0, x1, y1, thickness=2):
+        cv2.line(self.img, (x0, y0), (x1, y1), BLACK, thickness)
+
+    def ruled_table(self, xs, ys, texts, scale=1.0):
+        """Rules at the columns xs and rows ys, and texts[i][j] in cell (i, j)."""
+        for x in xs:
+            self.rule(x, ys[0], x, ys[-1])
+        for y in ys:
+            self.rule(xs[0], y, xs[-1], y)
+        for i, row in enumerate(texts):
+            for j, text in enumerate(row):
+                self.cell_text(xs[j], ys[i], xs[j + 1], ys[i + 1], text, scale)
+
+    def cell_text(self, x0, y0, x1, y1, text, scale=1.0):
+        (w, h), _ = cv2.getTextSize(text, FONT, scale, 2)
+        self.text((x0 + x1 - w) // 2, (y0 + y1 + h) // 2, text, scale)
+
+    def three_rule_table(self, x0, x1, top, xs, header, rows):
+        """A table ruled by three horizontal rules only (above and below the header row and
+        under the last row), its texts at the columns xs; returns its bottom rule's row."""
+        self.rule(x0, top, x1, top)
+        for x, text in zip(xs, header):
+            self.text(x, top + 45, text)
+        self.rule(x0, top + 70, x1, top + 70)
+        for i, row in enumerate(rows):
+            for x, text in zip(xs, row):
+                self.text(x, top + 115 + 50 * i, text)
+        bottom = top + 80 + 50 * len(rows)
+        self.rule(x0, bottom, x1, bottom)
+        return bottom
+
+    def picture(self, x0, y0, x1, y1, seed=1):
+        """A textured picture over columns x0 .. x1-1 and rows y0 .. y1-1."""
+        image_pages.picture(self.img, x0, y0, x1, y1, seed)
+
+    def png(self, path):
+        cv2.imwrite(str(path), self.img)
+        return str(path)
+
+
+def _origin(img):
+    """The image a half was cut from, and the half's first row in it."""
+    base = img.base
+    if not isinstance(base, np.ndarray) or base.ndim != 3 or base.shape[1:] != img.shape[1:]:
+        return img, 0
+    offset = img.__array_interface__["data"][0] - base.__array_interface__["data"][0]
+    return base, offset // base.strides[0]
+
+
+class BlobEngine:
+    """Reads the labels of `sheet` from the ink blobs of the image it is given."""
+
+    def __init__(self, sheet, join=40):
+        self.sheet = sheet
+        self.join = join
+        self.calls = 0
+
+    def ocr(self, img):
+        self.calls += 1
+        full, top = _origin(img)
+        sy = full.shape[0] / self.sheet.rows
+        sx = full.shape[1] / self.sheet.cols
+        ink = (cv2.cvtColor(np.ascontiguousarray(img), cv2.COLOR_BGR2GRAY) < 128).astype(np.uint8)
+        # Rules are no text: long horizontal and vertical strokes are taken out first.
+        rules = cv2.morphologyEx(ink, cv2.MORPH_OPEN, np.ones((1, 80), np.uint8))
+        rules |= cv2.morphologyEx(ink, cv2.MORPH_OPEN, np.ones((80, 1), np.uint8))
+        ink &= 1 - rules
+        ink = cv2.dilate(ink, np.ones((3, max(1, int(self.join * sx))), np.uint8))
+        n, _, stats, _ = cv2.connectedComponentsWithStats(ink)
+        result = []
+        for x, y, w, h, _ in stats[1:n]:
+            found = []
+            for x0, y0, x1, y1, text in self.sheet.labels:
+                cx, cy = (x0 + x1) / 2 * sx, (y0 + y1) / 2 * sy - top
+                if x <= cx < x + w and y <= cy < y + h:
+                    found.append((cx, text))
+            if found:
+                corners = [[x, y], [x + w, y], [x + w, y + h], [x, y + h]]
+                result.append([corners, (" ".join(t for _, t in sorted(found)), 0.9)])
+        return result
+
+
+def page_for(td, sheet, zoom=3):
+    """A page without a PDF page whose render at `zoom` would be the sheet."""
+    page = td.Page(None, 0, 0, 0, sheet.cols / zoom, sheet.rows / zoom)
+    page.is_ocr = True
+    return page

@@ -1,0 +1,229 @@
+"""ImageLayout.fill_boxs: OCR text boxes go to the first element holding their centre that
+takes them, then tables are laid out, line-like tables replaced and numbered one-line
+paragraphs made titles."""
+import numpy as np
+import pytest
+
+
+@pytest.fixture
+def page(td):
+    page = td.Page(None, 0, 0, 0, 200, 200)
+    page.is_ocr = True
+    return page
+
+
+@pytest.fixture
+def lay(td, page):
+    return td.ImageLayout(None, np.full((600, 600, 3), 255, np.uint8), page)
+
+
+def box(td, text, x, y, r, b):
+    width = (r - x) / max(len(text), 1)
+    chars = [td.Char(c, x + k * width, y, x + (k + 1) * width, b) for k, c in enumerate(text)]
+    return td.Box(chars, x, y, r, b)
+
+
+def paragraph(td, page, *line_rects):
+    lines = [td.TextLine([], *rect) for rect in line_rects]
+    xs = [r[0] for r in line_rects] + [r[2] for r in line_rects]
+    return td.Paragraph(page, lines, min(xs), line_rects[0][1], max(xs), line_rects[-1][3])
+
+
+@pytest.mark.parametrize(
+    "value, message",
+    [
+        (5, r"Argument 'boxs' has incorrect type \(expected list, got int\)"),
+        ((), r"Argument 'boxs' has incorrect type \(expected list, got tuple\)"),
+        (type("Boxes", (list,), {})(), r"expected list, got Boxes"),
+        (None, r"'NoneType' object is not iterable"),
+    ],
+)
+def test_anything_but_a_list_is_refused_before_anything_changes(td, lay, page, value, message):
+    table = td.Table(page, [], 0, 0, 100, 5)
+    lay.meta_list = [table]
+    with pytest.raises(TypeError, match=message):
+        lay.fill_boxs(value)
+    assert lay.meta_list == [table]
+
+
+def test_a_box_goes_into_the_first_line_holding_its_centre(td, lay, page):
+    p = paragraph(td, page, (0, 0, 500, 40), (0, 40, 500, 80))
+    lay.meta_list = [p]
+    first, second, third = box(td, "ab", 10, 45, 90, 75), box(td, "c", 10, 30, 30, 50), box(td, "d", 300, 45, 400, 75)
+    lay.fill_boxs([third, first, second])
+    # Centre (20, 40) lies on both lines: the first takes it. Pieces stay in OCR order.
+    assert p.lines[0].boxs == [second]
+    assert p.lines[1].boxs == [third, first]
+    assert p.lines[1].text == "dab" and [c.str for c in p.lines[1].chars] == ["d", "a", "b"]
+    assert lay.meta_list[0] is p
+
+
+def test_a_centre_on_a_shared_edge_goes_to_the_earlier_element(td, lay, page):
+    upper = paragraph(td, page, (0, 0, 500, 50))
+    lower = paragraph(td, page, (0, 50, 500, 100))
+    lay.meta_list = [lower, upper]
+    b = box(td, "x", 10, 40, 30, 60)
+    lay.fill_boxs([b])
+    assert lower.lines[0].boxs == [b] and upper.lines[0].boxs == []
+
+
+def test_a_box_no_element_holds_is_reported_and_dropped(td, lay, page, capsys):
+    p = paragraph(td, page, (0, 0, 100, 40))
+    lay.meta_list = [p]
+    lay.fill_boxs([box(td, "x", 300, 300, 320, 320), box(td, "y", 400, 300, 420, 320)])
+    assert capsys.readouterr().out == "new paragraph\nnew paragraph\n"
+    assert p.lines[0].boxs == []
+
+
+def test_a_paragraph_holding_a_centre_between_its_lines_lets_later_elements_take_it(td, lay, page, capsys):
+    # A paragraph whose lines lie above and below a borderless table encloses the table.
+    p = paragraph(td, page, (0, 0, 500, 40), (0, 200, 500, 240))
+    table = td.Table(page, [], 0, 40, 500, 200)
+    lay.meta_list = [p, table]
+    inside, between = box(td, "cell", 100, 100, 180, 130), box(td, "lost", 100, 420, 180, 440)
+    p.b = 500  # the paragraph also holds a centre below the table that nothing else holds
+    lay.fill_boxs([inside, between])
+    assert table.boxs == [inside]
+    assert all(line.boxs == [] for line in p.lines)
+    assert capsys.readouterr().out == "new paragraph\n"
+
+
+def test_a_picture_takes_each_box_as_a_caption_line(td, lay, page):
+    g = td.Graph(page, [], 100, 100, 400, 400)
+    lay.meta_list = [g]
+    b1, b2 = box(td, "Figure", 120.5, 380.25, 200.5, 399.5), box(td, "one", 210, 380, 260, 399)
+    lay.fill_boxs([b1, b2])
+    assert [line.boxs for line in g.lines] == [[b1], [b2]]
+    assert (g.lines[0].x, g.lines[0].y, g.lines[0].r, g.lines[0].b) == (120, 380, 201, 400)
+    assert g.text == "Figureone"
+
+
+@pytest.mark.parametrize("kind", ["Header", "Footer", "Catelog", "Title"])
+def test_other_kinds_drop_the_box_without_a_word(td, lay, page, capsys, kind):
+    other = getattr(td, kind)(page, [td.TextLine([], 0, 0, 500, 40)], 0, 0, 500, 40)
+    later = paragraph(td, page, (0, 0, 500, 40))
+    lay.meta_list = [other, later]
+    lay.fill_boxs([box(td, "x", 10, 10, 30, 30), box(td, "y", 510, 10, 530, 30)])
+    # The search ends at the first element holding the centre: the later one never sees it.
+    assert other.lines[0].boxs == [] and later.lines[0].boxs == []
+    assert lay.meta_list[0] is other
+    assert capsys.readouterr().out == "new paragraph\n"  # only for the box nothing holds
+
+
+def test_a_box_a_paragraph_passed_on_that_no_later_element_takes_is_reported(td, lay, page, capsys):
+    p = paragraph(td, page, (0, 0, 500, 40), (0, 200, 500, 240))
+    header = td.Header(page, [td.TextLine([], 0, 0, 500, 240)], 0, 0, 500, 240)
+    lay.meta_list = [p, header]
+    lay.fill_boxs([box(td, "x", 100, 100, 180, 130)])
+    assert all(line.boxs == [] for line in p.lines) and header.lines[0].boxs == []
+    assert capsys.readouterr().out == "new paragraph\n"
+
+
+def test_an_element_whose_bottom_lies_above_its_top_holds_nothing(td, lay, page, capsys):
+    p = paragraph(td, page, (0, 0, 500, 40))
+    p.b = -1
+    lay.meta_list = [p]
+    lay.fill_boxs([box(td, "x", 10, 10, 30, 30)])
+    assert capsys.readouterr().out == "new paragraph\n"
+
+
+def test_boxes_read_twice_both_go_to_the_same_line_in_order(td, lay, page):
+    p = paragraph(td, page, (0, 0, 500, 40))
+    lay.meta_list = [p]
+    a, b = box(td, "ab", 10, 10, 60, 30), box(td, "ab", 10, 10, 60, 30)
+    lay.fill_boxs([a, b])
+    assert p.lines[0].boxs == [a, b] and p.lines[0].text == "abab"
+
+
+def ruled_table(td, page, lay):
+    """A 2 x 2 table at (100, 100) - (300, 200) whose windows view the layout's masks."""
+    lay.grid = np.zeros((600, 600), np.int64)
+    lay.block_binary = np.zeros((600, 600), np.uint8)
+    t = td.Table(page, [], 100, 100, 300, 200)
+    t.grid = lay.grid[100:201, 100:301]
+    t.binary = lay.block_binary[100:201, 100:301]
+    t.add_edges()
+    t.grid[48:51, :] = 1
+    t.grid[:, 98:101] = 1
+    return t
+
+
+def test_a_table_receives_its_boxes_and_lays_them_into_cells(td, lay, page):
+    t = ruled_table(td, page, lay)
+    lay.meta_list = [t]
+    lay.fill_boxs([box(td, "d", 220, 160, 260, 180), box(td, "a", 120, 110, 160, 130),
+                   box(td, "c", 120, 160, 160, 180), box(td, "b", 220, 110, 260, 130)])
+    assert lay.meta_list[0] is t
+    assert [[cell.text for cell in line.boxs] for line in t.lines] == [["a", "b"], ["c", "d"]]
+    assert t.boxs == []
+
+
+def test_a_line_like_table_becomes_a_line_in_its_place(td, lay, page):
+    before = paragraph(td, page, (0, 0, 500, 40))
+    rule = td.Table(page, [], 10.5, 300, 490, 305)
+    lay.meta_list = [before, rule]
+    meta_list = lay.meta_list
+    lay.fill_boxs([])
+    line = lay.meta_list[1]
+    assert lay.meta_list is meta_list and len(meta_list) == 2
+    assert type(line) is td.Line and line.page is page
+    assert (line.x, line.y, line.r, line.b, line.rows, line.lines) == (10.5, 300, 490, 305, 0, [])
+
+
+def test_a_line_like_table_that_received_text_becomes_a_paragraph_of_it(td, lay, page):
+    rule = td.Table(page, [], 0, 300, 500, 305)
+    lay.meta_list = [rule]
+    a, b = box(td, "under", 10, 290, 90, 312), box(td, "line", 100, 292, 160, 314)
+    lay.fill_boxs([a, b])
+    p = lay.meta_list[0]
+    assert type(p) is td.Paragraph and p.page is page
+    assert (p.x, p.y, p.r, p.b) == (0, 300, 500, 305)
+    assert p.text == "underline" and p.lines[0].boxs == [a, b]
+
+
+@pytest.mark.parametrize(
+    "text, title",
+    [
+        ("1 Scope", True),
+        ("1.2 Terms", True),
+        ("1. Introduction", True),
+        ("1.2.3Terms", True),
+        ("3.14", True),
+        ("3.5%", True),
+        ("1\u3000范围", True),
+        ("\uff11 Scope", True),
+        ("  2 Trimmed  ", True),
+        ("1", False),
+        ("12", False),
+        ("1.", False),
+        ("1Scope", False),
+        ("1.a", False),
+        ("第1章", False),
+        ("2021年", False),
+    ],
+)
+def test_one_line_paragraphs_that_start_with_a_section_number_become_titles(td, lay, page, text, title):
+    p = paragraph(td, page, (0, 0, 500, 40))
+    lines = p.lines
+    lay.meta_list = [p]
+    lay.fill_boxs([box(td, text, 10, 5, 400, 35)])
+    got = lay.meta_list[0]
+    assert (type(got) is td.Title) == title
+    if title:
+        assert got.lines is lines and got.page is page
+        assert (got.x, got.y, got.r, got.b) == (p.x, p.y, p.r, p.b)
+
+
+def test_title_level_and_what_keeps_a_paragraph(td, lay, page):
+    titled = paragraph(td, page, (0, 0, 500, 40))
+    split = paragraph(td, page, (0, 50, 500, 90))
+    two_lines = paragraph(td, page, (0, 100, 500, 140), (0, 140, 500, 180))
+    empty = paragraph(td, page, (0, 200, 500, 240))
+    lay.meta_list = [titled, split, two_lines, empty]
+    lay.fill_boxs([box(td, "1.2.3 Terms", 10, 5, 200, 35), box(td, "1", 10, 55, 20, 85),
+                   box(td, "Scope", 30, 55, 100, 85), box(td, "1 Scope", 10, 105, 100, 135)])
+    title, kept, two, blank = lay.meta_list
+    assert type(title) is td.Title and title.level == 3
+    assert type(kept) is td.Paragraph and kept.text == "1Scope"
+    assert type(two) is td.Paragraph and two.text == "1 Scope"
+    assert type(blank) is td.Paragraph and blank.text == ""

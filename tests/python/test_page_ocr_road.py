@@ -1,0 +1,160 @@
+"""Page.parse_ocr: a page without a text layer rendered at zoom 3, read by the OCR engine,
+laid out as an image, and its elements, ruling raster and text raster taken over."""
+import numpy as np
+import pymupdf
+import pytest
+
+from ocr_pages import BlobEngine, Sheet
+
+
+class Recording(BlobEngine):
+    """Keeps a copy of every image as the engine saw it."""
+
+    def __init__(self, sheet):
+        super().__init__(sheet)
+        self.seen = []
+
+    def ocr(self, img):
+        self.seen.append(img.copy())
+        return super().ocr(img)
+
+
+class Failing:
+    def ocr(self, img):
+        raise RuntimeError("the engine failed")
+
+
+def scanned_pdf(td, sheet, tmp_path):
+    """A PDF whose one page shows the sheet as an image (96 dots per inch)."""
+    return td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
+
+
+def page_of(td, doc, index=0):
+    return td.Page(doc, index, *doc[index].rect.irect)
+
+
+def report_sheet():
+    """An A4 page at 96 dots per inch: a numbered heading, two paragraphs, a picture."""
+    sheet = Sheet(1123, 794)
+    sheet.text(60, 70, "1 Scope", 0.7)
+    y = sheet.paragraph(60, 734, 90, 4, seed=1, step=26, scale=0.5)
+    sheet.picture(200, y + 20, 600, y + 300)
+    sheet.paragraph(60, 734, y + 340, 3, seed=2, step=26, scale=0.5)
+    return sheet
+
+
+def test_a_blank_page_without_an_engine_has_no_element(td, monkeypatch, capsys):
+    monkeypatch.setattr(td, "ocr_engine", None)
+    doc = td.Document(None)
+    doc.newPage()
+    page = page_of(td, doc)
+    assert page.parse_ocr() is None
+    assert page.is_ocr is True and page.scale == 3.0
+    assert page.meta_list == [] and page.chars == []
+    assert page.grid.shape == page.binary.shape == (2526, 1785)
+    assert page.grid.dtype == np.int64 and page.binary.dtype == np.uint8
+    assert not page.grid.any() and not page.binary.any()
+    assert capsys.readouterr().out == ""
+
+
+def test_a_scanned_page_is_read_into_elements_in_pixels_of_the_render(td, monkeypatch, tmp_path):
+    sheet = report_sheet()
+    doc = scanned_pdf(td, sheet, tmp_path)
+    engine = Recording(sheet)
+    monkeypatch.setattr(td, "ocr_engine", engine)
+    page = page_of(td, doc)
+    page.parse_ocr()
+    assert page.is_ocr is True and page.scale == pytest.approx(3, abs=0.01)
+    kinds = [type(m).__name__ for m in page.meta_list]
+    assert kinds == ["Title", "Paragraph", "Graph", "Paragraph"]
+    title, first, graph, second = page.meta_list
+    assert title.text == "1 Scope" and title.level == 1 and title.page is page
+    assert graph.page is page and graph.img_id is None
+    # Pixels of the render: the picture drawn from column 200 of the 96 dpi sheet.
+    assert graph.x == pytest.approx(200 * 2.25, abs=30)
+    # One strip: the layout's masks are the page's rasters, of the render's size.
+    rows = page.getPixmap().height
+    assert page.grid.shape == page.binary.shape and page.grid.shape[0] == rows
+    assert page.scale == rows / page.height
+    # The engine read the render as decoded, before the picture was whitened out of it.
+    first_half = engine.seen[0]
+    gy0, gx0 = int(graph.y) + 20, int(graph.x) + 20
+    assert (first_half[gy0:gy0 + 50, gx0:gx0 + 50] != 255).any()
+    assert page.chars == []
+    assert "1 Scope" in page.text
+    record = page.json()
+    assert record["scale"] == page.scale
+    assert [m["type"] for m in record["meta_list"]] == ["title", "paragraph", "graph", "paragraph"]
+
+
+def test_a_page_split_into_column_strips_gets_no_rasters(td, monkeypatch, tmp_path):
+    sheet = Sheet(1123, 794)
+    sheet.paragraph(50, 370, 60, 8, seed=1, step=26, scale=0.5)
+    sheet.paragraph(430, 744, 60, 8, seed=2, step=26, scale=0.5)
+    doc = scanned_pdf(td, sheet, tmp_path)
+    monkeypatch.setattr(td, "ocr_engine", BlobEngine(sheet))
+    page = page_of(td, doc)
+    page.parse_ocr()
+    assert page.grid is None and page.binary is None
+    assert len(page.meta_list) >= 2 and page.meta_list[-1].x > 800
+
+
+def test_a_ruled_table_views_the_pages_ruling_raster(td, monkeypatch, tmp_path):
+    sheet = Sheet(1123, 794)
+    sheet.paragraph(60, 734, 60, 3, seed=1, step=26, scale=0.5)
+    cells = [[f"{i}{j}" for j in range(3)] for i in range(3)]
+    sheet.ruled_table([150, 330, 510, 690], [160, 182, 204, 226], cells, scale=0.5)
+    sheet.paragraph(60, 734, 260, 3, seed=2, step=26, scale=0.5)
+    doc = scanned_pdf(td, sheet, tmp_path)
+    monkeypatch.setattr(td, "ocr_engine", BlobEngine(sheet))
+    page = page_of(td, doc)
+    page.parse_ocr()
+    (table,) = [m for m in page.meta_list if isinstance(m, td.Table)]
+    assert [[c.text for c in line.boxs] for line in table.lines] == cells
+    assert np.shares_memory(table.grid, page.grid) and np.shares_memory(table.binary, page.binary)
+
+
+@pytest.mark.parametrize("engine", [Failing(), None], ids=["engine fails", "no PDF page"])
+def test_a_failing_step_leaves_the_pages_elements_and_rasters(td, monkeypatch, engine):
+    monkeypatch.setattr(td, "ocr_engine", engine)
+    if engine is None:
+        page = td.Page(None, 0, 0, 0, 100, 100)
+        error = AttributeError
+    else:
+        doc = td.Document(None)
+        doc.newPage()
+        page = page_of(td, doc)
+        error = RuntimeError
+    old = [object()]
+    page.meta_list = old
+    with pytest.raises(error):
+        page.parse_ocr()
+    assert page.meta_list is old and page.grid is None and page.binary is None
+
+
+def test_parse_ocr_takes_no_argument(td):
+    page = td.Page(None, 0, 0, 0, 10, 10)
+    with pytest.raises(TypeError):
+        page.parse_ocr(1)
+
+
+def test_the_render_is_read_with_its_own_colours(td, monkeypatch, tmp_path):
+    # A render in colour reaches the engine as blue-green-red, 3 channels, page size x 3.
+    doc = pymupdf.open()
+    page = doc.new_page(width=200, height=100)
+    page.draw_rect(pymupdf.Rect(20, 20, 80, 80), color=None, fill=(1, 0, 0))
+    data = doc.tobytes()
+    tdoc = td.Document(data)
+    seen = []
+
+    class Looking:
+        def ocr(self, img):
+            seen.append(img.copy())
+            return []
+
+    monkeypatch.setattr(td, "ocr_engine", Looking())
+    p = page_of(td, tdoc)
+    p.parse_ocr()
+    (img,) = seen
+    assert img.shape == (300, 600, 3) and img.dtype == np.uint8
+    assert tuple(img[150, 150]) == (0, 0, 255)  # red, in blue-green-red order
