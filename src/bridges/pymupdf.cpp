@@ -36,13 +36,13 @@ py::list lines_of_blocks(py::handle dict) {
 }
 
 // What the faster roads through PyMuPDF's low-level layer need of it: the MuPDF binding, the
-// library's own builder of a text line's spans, its page and text page classes, the numbers
+// library's own builder of a text line's spans, its page class, the numbers
 // of the block kinds, its messages for a wrong image number. None when the installed release
 // lacks any of them; the library's own roads are used then.
 struct LowLevel {
-    py::object page_type, text_page_type, mupdf, make_spanlist, rect, as_pdf;
+    py::object page_type, mupdf, make_spanlist, rect, as_pdf;
     py::object rawdict_flags, preserve_images;
-    py::object infinite, infinite_irect, identity;  // rectangles and transform of MuPDF's own
+    py::object infinite_irect;  // MuPDF's own infinite rectangle, for whole images
     long text_block = 0, image_block = 0;
     std::string bad_xref, no_image;
 };
@@ -54,19 +54,15 @@ const std::optional<LowLevel>& low_level() {
             try {
                 py::object lib = module();
                 py::object mupdf = lib.attr("mupdf");
-                py::object rect = mupdf.attr("FzRect");
                 py::object lo = lib.attr("FZ_MIN_INF_RECT"), hi = lib.attr("FZ_MAX_INF_RECT");
                 return LowLevel{lib.attr("Page"),
-                                lib.attr("TextPage"),
                                 mupdf,
                                 lib.attr("extra").attr("JM_make_spanlist"),
                                 lib.attr("Rect"),
                                 lib.attr("_as_pdf_document"),
                                 lib.attr("TEXTFLAGS_RAWDICT"),
                                 lib.attr("TEXT_PRESERVE_IMAGES"),
-                                rect(rect.attr("Fixed_INFINITE")),
                                 mupdf.attr("FzIrect")(lo, lo, hi, hi),
-                                mupdf.attr("FzMatrix")(),
                                 mupdf.attr("FZ_STEXT_BLOCK_TEXT").cast<long>(),
                                 mupdf.attr("FZ_STEXT_BLOCK_IMAGE").cast<long>(),
                                 lib.attr("MSG_BAD_XREF").cast<std::string>(),
@@ -83,64 +79,10 @@ bool truth(const py::object& o) { return PyObject_IsTrue(o.ptr()) == 1; }
 
 }  // namespace
 
-// The recordings alive, innermost last (an analysis may run inside another's override).
-struct Recordings {
-    static std::vector<PageRecording*>& active() {
-        static std::vector<PageRecording*> list;
-        return list;
-    }
-
-    // The library's text page of `page`, or of the rectangle `clip` when it is not none, made
-    // from the page's recording; none when the page has no recording.
-    static std::optional<py::object> text_page(py::handle page, py::handle clip, py::handle flags) {
-        PageRecording* found = nullptr;
-        for (auto it = active().rbegin(); it != active().rend() && !found; ++it)
-            if ((*it)->page_.ptr() == page.ptr()) found = *it;
-        if (!found) return std::nullopt;
-        const LowLevel& layer = *low_level();
-        const py::object& mupdf = layer.mupdf;
-        if (!found->list_)
-            found->list_ = mupdf.attr("fz_new_display_list_from_page")(page.attr("this"));
-        // As the library's get_textpage: the text page's box is the clip, else the page's bounds.
-        py::object box;
-        if (clip.is_none()) {
-            box = mupdf.attr("fz_bound_display_list")(found->list_);
-        } else {
-            py::object r = layer.rect(clip);
-            box = mupdf.attr("FzRect")(r.attr("x0"), r.attr("y0"), r.attr("x1"), r.attr("y1"));
-        }
-        py::object stext = mupdf.attr("FzStextPage")(box);
-        py::object device =
-            mupdf.attr("fz_new_stext_device")(stext, mupdf.attr("FzStextOptions")(flags));
-        mupdf.attr("fz_run_display_list")(found->list_, device, layer.identity, layer.infinite,
-                                          mupdf.attr("FzCookie")());
-        mupdf.attr("fz_close_device")(device);
-        return layer.text_page_type(stext);
-    }
-};
-
-PageRecording::PageRecording(py::handle page) {
-    const auto& layer = low_level();
-    // A turned page is unturned for every text page the library makes of it; its recording
-    // would be turned.
-    if (!layer || !py::isinstance(page, layer->page_type) ||
-        page.attr("rotation").cast<long>() != 0)
-        return;
-    page_ = py::reinterpret_borrow<py::object>(page);
-    Recordings::active().push_back(this);
-}
-
-PageRecording::~PageRecording() {
-    if (!page_) return;
-    auto& active = Recordings::active();
-    active.erase(std::find(active.begin(), active.end(), this));
-}
-
 namespace {
 
 // The library's text page of the page, or of a clip of it (a rectangle, or none), with flags.
 py::object text_page(py::handle page, py::handle clip, py::handle flags) {
-    if (auto recorded = Recordings::text_page(page, clip, flags)) return *recorded;
     return page.attr("get_textpage")("clip"_a = clip, "flags"_a = flags);
 }
 
@@ -228,8 +170,6 @@ py::list raw_block_lines(py::handle page, py::handle clip) {
 }
 
 py::object page_raw_dict(py::handle page) {
-    if (auto recorded = Recordings::text_page(page, py::none(), py::int_(0)))
-        return recorded->attr("extractRAWDICT")();
     return page.attr("get_textpage")().attr("extractRAWDICT")();
 }
 

@@ -23,26 +23,6 @@ py::object page_at(py::handle doc, py::handle index);
 // The rendering transform used when a caller gives none: zoom 3 both ways, no rotation.
 py::object zoom3_matrix();
 
-// A recording of one page's content (the library's display list). While one lives, the text
-// pages that raw_block_lines, page_raw_dict and image_rects_by_xref read of that page (its raw
-// text, its images, the raw text of a clip) are made from the recording, made at the first of
-// them, instead of running the page's content again for each: a run costs about as much as
-// the whole text page, replaying the recording a fraction of it. Each text page is the one the
-// library's get_textpage makes. Pages turned by their rotation, and page objects other than
-// the library's own, are read directly as before.
-class PageRecording {
-public:
-    explicit PageRecording(py::handle page);
-    ~PageRecording();
-    PageRecording(const PageRecording&) = delete;
-    PageRecording& operator=(const PageRecording&) = delete;
-
-private:
-    py::object page_;
-    py::object list_;  // the display list, once made
-    friend struct Recordings;
-};
-
 // Page operations. `page` is the library's page object; None raises AttributeError naming
 // the operation, as any attribute lookup on None does.
 py::object raw_text(py::handle page, py::handle clip);  // the "rawdict" of a clip rectangle

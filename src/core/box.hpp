@@ -25,6 +25,10 @@ struct Rect {
 
     // Reads x, y, r, b of a Box directly and of any other object by attribute.
     static Rect of(py::handle obj);
+
+    // The unrounded middle, (x + r) / 2 and (y + b) / 2, as Python computes it.
+    Num centre_x() const { return (x + r) / Num::integer(2); }
+    Num centre_y() const { return (y + b) / Num::integer(2); }
 };
 
 class Box : public Serializable {

@@ -82,6 +82,16 @@ public:
         }
     }
 
+    // Whether any pixel is not zero (a rule, ink or text in the window).
+    bool any_set() const {
+        for (std::ptrdiff_t y = 0; y < rows_; ++y) {
+            const T* p = row(y);
+            for (std::ptrdiff_t x = 0; x < cols_; ++x)
+                if (p[x * col_stride_] != T{}) return true;
+        }
+        return false;
+    }
+
 private:
     T* data_ = nullptr;
     std::ptrdiff_t rows_ = 0;

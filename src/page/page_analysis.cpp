@@ -60,10 +60,7 @@ bool is_line(py::handle element) {
 
 // The x of an element's unrounded centre.
 double centre_x(py::handle element) {
-    if (py::isinstance<Box>(element)) {
-        const Rect e = Rect::of(element);
-        return ((e.x + e.r) / Num::integer(2)).value();
-    }
+    if (py::isinstance<Box>(element)) return Rect::of(element).centre_x().value();
     return as_double(element.attr("center")[py::int_(0)]);
 }
 
@@ -361,12 +358,8 @@ py::object parse(py::handle page_obj) {
     // the OCR road runs the engine's own code, which is left to the collector as it is.
     std::optional<CollectorPause> pause(std::in_place);
     Page& page = page_obj.cast<Page&>();
-    // The raw text of the page, of its images and of the rectangles that elements read all come
-    // from one recording of the page's content.
-    std::optional<pymupdf::PageRecording> recording(std::in_place, page.own);
     py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
-        recording.reset();
         pause.reset();
         page_obj.attr("parse_ocr")();
         return py::reinterpret_borrow<py::object>(page_obj);

@@ -109,17 +109,6 @@ std::vector<std::int64_t> rising_edges(std::vector<V> shadow) {
     return edges;
 }
 
-template <class T>
-bool any_rule(const RasterView<T>& w) {
-    const std::ptrdiff_t step = w.col_stride();
-    for (std::ptrdiff_t y = 0; y < w.rows(); ++y) {
-        const T* p = w.row(y);
-        for (std::ptrdiff_t x = 0; x < w.cols(); ++x)
-            if (p[x * step] != T{}) return true;
-    }
-    return false;
-}
-
 // Rewrites the band of a doubled or thick vertical rule: rows holding at least a third of the
 // densest row's rule pixels become rule across the band (the crossings of horizontal rules),
 // the others background; then a 2-pixel rule stands at the middle wherever the band held ink.
@@ -178,10 +167,10 @@ std::pair<std::size_t, std::size_t> walk(const RasterView<T>& grid, const Bounda
         // A rule is probed for only where the walk could still step past it.
         const bool down =
             m < last_m &&
-            !any_rule(grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right));
+            !grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right).any_set();
         const bool across =
             n < last_n &&
-            !any_rule(grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe));
+            !grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe).any_set();
         if (!down && !across) return {m, n};
         m += down;
         n += across;

@@ -69,7 +69,7 @@ Rect moved(const Table& t, py::handle box) {
 // The centre of a rectangle: where a box is placed into a cell, and an element tested to lie
 // in a table.
 std::pair<double, double> centre(const Rect& e) {
-    return {((e.x + e.r) / Num::integer(2)).value(), ((e.y + e.b) / Num::integer(2)).value()};
+    return {e.centre_x().value(), e.centre_y().value()};
 }
 
 // An edge rounded to a whole pixel. A finite float edge is clamped first, so an edge too far
