@@ -44,7 +44,9 @@ py::object py_rich_compare(py::handle a, py::handle b, int op);
 // running, and restores it when it goes (an exception leaving the scope included). Meant for
 // a stretch of work that builds many container objects which all stay alive to its end:
 // collections in the middle could free none of them, only promote them to older
-// generations, whose full collections walk every object the process holds.
+// generations, whose full collections walk every object the process holds. Code called
+// inside the stretch (a subclass's override) that switches the collector off finds it running
+// again afterwards when it was running before.
 class CollectorPause {
 public:
     CollectorPause();

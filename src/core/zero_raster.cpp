@@ -24,7 +24,20 @@ namespace {
 
 using namespace py::literals;
 
-// Smaller rasters (small table windows, tiny pages) are left to the array library.
+// Smaller rasters (small table windows, tiny pages) are left to the array library. Under the
+// address sanitizer every raster is: it checks reads and writes past a raster's end only in
+// the heap it watches.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 constexpr std::size_t kOwnMemoryFrom = std::size_t{1} << 20;
 // How much freed raster memory is kept for reuse.
 constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
@@ -76,7 +89,7 @@ void give_back(void* block_ptr) {
 
 py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols) {
     std::size_t bytes = 0;
-    const bool own = rows > 0 && cols > 0 &&
+    const bool own = !kSanitized && rows > 0 && cols > 0 &&
                      !__builtin_mul_overflow(static_cast<std::size_t>(rows),
                                              static_cast<std::size_t>(cols) * sizeof(std::int64_t),
                                              &bytes) &&

@@ -486,8 +486,8 @@ def test_ocr_road_runs_with_the_collector_as_the_caller_left_it(td):
 
 @pytest.mark.parametrize("rotation", [0, 90])
 def test_parse_reads_the_raw_text_the_library_gives(td, report, rotation):
-    """Inside parse the page's text pages come from one recording of its content: every base
-    element reads the same raw text as a direct reading of the page gives."""
+    """Inside parse every base element reads the same raw text as a direct reading of the page
+    gives (parse's own reading of the page and its rectangles takes faster roads)."""
     doc = pymupdf.open("pdf", report.tobytes())
     lib_page = doc[0]
     # Text reaching out of the picture: a paragraph of its own, which the picture, given no
