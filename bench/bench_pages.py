@@ -130,32 +130,18 @@ def floor(doc, i):
     page.get_images()
 
 
-def replayed(display_list, flags, clip=None):
-    """A text page made from a recording of the page, as the analysis makes its text pages."""
-    mupdf = pymupdf.mupdf
-    box = mupdf.FzRect(*clip) if clip else mupdf.fz_bound_display_list(display_list.this)
-    textpage = mupdf.FzStextPage(box)
-    device = mupdf.fz_new_stext_device(textpage, mupdf.FzStextOptions(flags))
-    mupdf.fz_run_display_list(display_list.this, device, mupdf.FzMatrix(),
-                              mupdf.FzRect(mupdf.FzRect.Fixed_INFINITE), mupdf.FzCookie())
-    mupdf.fz_close_device(device)
-    return textpage
-
-
 def beyond_floor(doc, i):
-    """PyMuPDF work the analysis asks for besides the floor. It makes every text page of a page
-    from one recording of the page (the library's display list), which costs about what the
-    floor's own text page costs; on a page with images it also makes the text page of the
-    images (which locates every image) and the raw text of each picture's rectangle, which a
-    picture without text blocks reads: shown here with the recording."""
+    """PyMuPDF work the analysis asks for besides the floor: on a page with images, the text
+    page of the images (which locates every image) and the raw text of each picture's
+    rectangle, which a picture without text blocks reads."""
     page = doc[i]
     if not page.get_images():
         return
-    recording = page.get_displaylist()
-    for block in replayed(recording, pymupdf.TEXT_PRESERVE_IMAGES):
+    images = page.get_textpage(flags=pymupdf.TEXT_PRESERVE_IMAGES)  # alive while walked
+    for block in images.this:
         if block.m_internal.type == pymupdf.mupdf.FZ_STEXT_BLOCK_IMAGE:
             b = block.m_internal.bbox
-            replayed(recording, pymupdf.TEXTFLAGS_RAWDICT, (b.x0, b.y0, b.x1, b.y1))
+            page.get_textpage(clip=(b.x0, b.y0, b.x1, b.y1), flags=pymupdf.TEXTFLAGS_RAWDICT)
 
 
 def analyse_without_gc(doc, i):
