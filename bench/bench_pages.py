@@ -95,14 +95,25 @@ def table_page(page, rng, n):
 
 
 KINDS = {"report": report_page, "text": text_page, "tables": table_page}
+# The benchmark documents, shared with bench_document.py: (kind, pages), seeded by position.
+DOCUMENTS = [("report", 24), ("text", 14), ("tables", 14)]
 
 
-def build(kind, pages, seed):
+def pdf_bytes(kind, pages, seed):
     rng = np.random.default_rng(seed)
     doc = pymupdf.open()
     for n in range(pages):
         KINDS[kind](doc.new_page(width=W, height=H), rng, n + 1)
-    return pymupdf.open("pdf", doc.tobytes())
+    return doc.tobytes()
+
+
+def build(kind, pages, seed):
+    return pymupdf.open("pdf", pdf_bytes(kind, pages, seed))
+
+
+def benchmark_documents():
+    """The benchmark documents, opened from their bytes, by kind."""
+    return {kind: build(kind, pages, seed) for seed, (kind, pages) in enumerate(DOCUMENTS)}
 
 
 def analyse(doc, i):
@@ -120,13 +131,17 @@ def floor(doc, i):
 
 
 def beyond_floor(doc, i):
-    """PyMuPDF work the analysis asks for besides the floor: locating every image by its
-    cross-reference number (the library decodes and hashes the image and every placement) and
-    the raw text of each picture's rectangle, which a picture without text blocks reads."""
+    """PyMuPDF work the analysis asks for besides the floor: on a page with images, the text
+    page of the images (which locates every image) and the raw text of each picture's
+    rectangle, which a picture without text blocks reads."""
     page = doc[i]
-    for item in page.get_images():
-        for rect in page.get_image_rects(item[0]):
-            page.get_textpage(clip=rect, flags=pymupdf.TEXTFLAGS_RAWDICT)
+    if not page.get_images():
+        return
+    images = page.get_textpage(flags=pymupdf.TEXT_PRESERVE_IMAGES)  # alive while walked
+    for block in images.this:
+        if block.m_internal.type == pymupdf.mupdf.FZ_STEXT_BLOCK_IMAGE:
+            b = block.m_internal.bbox
+            page.get_textpage(clip=(b.x0, b.y0, b.x1, b.y1), flags=pymupdf.TEXTFLAGS_RAWDICT)
 
 
 def analyse_without_gc(doc, i):
@@ -157,8 +172,7 @@ def timed(fn, doc, i):
 
 def main():
     rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-    docs = {kind: build(kind, pages, seed)
-            for seed, (kind, pages) in enumerate([("report", 24), ("text", 14), ("tables", 14)])}
+    docs = benchmark_documents()
     total = sum(len(d) for d in docs.values())
     print(f"{total} pages: " + ", ".join(f"{len(d)} {k}" for k, d in docs.items()))
 

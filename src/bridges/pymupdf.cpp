@@ -2,6 +2,9 @@
 
 #include <pybind11/gil_safe_call_once.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -32,26 +35,38 @@ py::list lines_of_blocks(py::handle dict) {
     return out;
 }
 
-// What the road through a clipped text page needs of PyMuPDF's low-level layer: the MuPDF
-// binding, the library's own builder of a text line's spans and the numbers of the block
-// kinds. None when a release lacks any of them; the library's own extraction is used then.
-struct StextLayer {
-    py::object page_type, mupdf, make_spanlist, rect, rawdict_flags;
+// What the faster roads through PyMuPDF's low-level layer need of it: the MuPDF binding, the
+// library's own builder of a text line's spans, its page class, the numbers
+// of the block kinds, its messages for a wrong image number. None when the installed release
+// lacks any of them; the library's own roads are used then.
+struct LowLevel {
+    py::object page_type, mupdf, make_spanlist, rect, as_pdf;
+    py::object rawdict_flags, preserve_images;
+    py::object infinite_irect;  // MuPDF's own infinite rectangle, for whole images
     long text_block = 0, image_block = 0;
+    std::string bad_xref, no_image;
 };
 
-const std::optional<StextLayer>& stext_layer() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::optional<StextLayer>> storage;
+const std::optional<LowLevel>& low_level() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::optional<LowLevel>> storage;
     return storage
-        .call_once_and_store_result([]() -> std::optional<StextLayer> {
+        .call_once_and_store_result([]() -> std::optional<LowLevel> {
             try {
                 py::object lib = module();
                 py::object mupdf = lib.attr("mupdf");
-                return StextLayer{lib.attr("Page"), mupdf,
-                                  lib.attr("extra").attr("JM_make_spanlist"), lib.attr("Rect"),
-                                  lib.attr("TEXTFLAGS_RAWDICT"),
-                                  mupdf.attr("FZ_STEXT_BLOCK_TEXT").cast<long>(),
-                                  mupdf.attr("FZ_STEXT_BLOCK_IMAGE").cast<long>()};
+                py::object lo = lib.attr("FZ_MIN_INF_RECT"), hi = lib.attr("FZ_MAX_INF_RECT");
+                return LowLevel{lib.attr("Page"),
+                                mupdf,
+                                lib.attr("extra").attr("JM_make_spanlist"),
+                                lib.attr("Rect"),
+                                lib.attr("_as_pdf_document"),
+                                lib.attr("TEXTFLAGS_RAWDICT"),
+                                lib.attr("TEXT_PRESERVE_IMAGES"),
+                                mupdf.attr("FzIrect")(lo, lo, hi, hi),
+                                mupdf.attr("FZ_STEXT_BLOCK_TEXT").cast<long>(),
+                                mupdf.attr("FZ_STEXT_BLOCK_IMAGE").cast<long>(),
+                                lib.attr("MSG_BAD_XREF").cast<std::string>(),
+                                lib.attr("MSG_IS_NO_IMAGE").cast<std::string>()};
             } catch (py::error_already_set& e) {
                 if (!e.matches(PyExc_AttributeError)) throw;
                 return std::nullopt;
@@ -61,6 +76,15 @@ const std::optional<StextLayer>& stext_layer() {
 }
 
 bool truth(const py::object& o) { return PyObject_IsTrue(o.ptr()) == 1; }
+
+}  // namespace
+
+namespace {
+
+// The library's text page of the page, or of a clip of it (a rectangle, or none), with flags.
+py::object text_page(py::handle page, py::handle clip, py::handle flags) {
+    return page.attr("get_textpage")("clip"_a = clip, "flags"_a = flags);
+}
 
 // Calls f with every item of a container of the low-level layer. Its iterators step past
 // their end when asked for another item after the last, as a range-for over a pybind11
@@ -82,7 +106,7 @@ bool rects_overlap(py::handle a, py::handle b) {
 
 // The line dictionaries of one text block, built as the library's dictionary builder builds
 // them: lines outside the clip left out, the spans from the library's own span builder.
-py::list text_block_lines(const StextLayer& layer, py::handle block, py::handle clip_rect,
+py::list text_block_lines(const LowLevel& layer, py::handle block, py::handle clip_rect,
                           bool infinite, py::handle buffer) {
     const py::object& mupdf = layer.mupdf;
     py::list lines;
@@ -107,7 +131,7 @@ py::list text_block_lines(const StextLayer& layer, py::handle block, py::handle 
 }  // namespace
 
 py::list raw_block_lines(py::handle page, py::handle clip) {
-    const auto& layer = stext_layer();
+    const auto& layer = low_level();
     // Other page objects (stand-ins, wrappers) are asked through the library's own road.
     if (!layer || !py::isinstance(page, layer->page_type))
         return lines_of_blocks(raw_text(page, clip));
@@ -118,8 +142,7 @@ py::list raw_block_lines(py::handle page, py::handle clip) {
         rect.attr("y0").cast<double>() > rect.attr("y1").cast<double>())
         return py::list();
     // The text page of the clip as get_text("rawdict", clip=...) makes it.
-    py::object textpage =
-        page.attr("get_textpage")("clip"_a = rect, "flags"_a = layer->rawdict_flags);
+    py::object textpage = text_page(page, rect, layer->rawdict_flags);
     py::object stext = textpage.attr("this");
     py::object clip_rect = mupdf.attr("FzRect")(stext.attr("m_internal").attr("mediabox"));
     const bool infinite = truth(mupdf.attr("fz_is_infinite_rect")(clip_rect));
@@ -161,6 +184,101 @@ py::object image_list(py::handle page) { return page.attr("get_images")(); }
 
 py::object image_rects(py::handle page, py::handle xref) {
     return page.attr("get_image_rects")(xref);
+}
+
+namespace {
+
+// An image drawn on the page: the image itself, which object it is, and its rectangle.
+struct DrawnImage {
+    py::object image;
+    std::uintptr_t id;
+    std::array<double, 4> rect;
+};
+
+std::uintptr_t image_id(py::handle image) {
+    return image.attr("m_internal_value")().cast<std::uintptr_t>();
+}
+
+// The images of the page's text page with images, in block order; nothing when the page holds
+// blocks of another kind, which the library's own search then handles.
+std::optional<std::vector<DrawnImage>> drawn_images(const LowLevel& layer, py::handle page) {
+    py::object textpage = text_page(page, py::none(), layer.preserve_images);
+    std::vector<DrawnImage> out;
+    bool known = true;
+    for_each_item(textpage.attr("this"), [&](const py::object& block) {
+        py::object raw = block.attr("m_internal");
+        const long kind = raw.attr("type").cast<long>();
+        if (kind == layer.text_block) return;
+        if (kind != layer.image_block) {
+            known = false;
+            return;
+        }
+        py::object image = block.attr("i_image")();
+        py::object box = raw.attr("bbox");
+        out.push_back({image, image_id(image),
+                       {box.attr("x0").cast<double>(), box.attr("y0").cast<double>(),
+                        box.attr("x1").cast<double>(), box.attr("y1").cast<double>()}});
+    });
+    if (!known) return std::nullopt;
+    return out;
+}
+
+// The image with cross-reference number `xref`, loaded as the library's Pixmap(doc, xref)
+// loads it, with its errors for a number that names no object or no image.
+py::object load_image(const LowLevel& layer, py::handle pdf, py::handle xref) {
+    const py::object& mupdf = layer.mupdf;
+    const long number = xref.cast<long>();
+    if (number < 1 || number >= mupdf.attr("pdf_xref_len")(pdf).cast<long>())
+        throw py::value_error(layer.bad_xref);
+    py::object ref = mupdf.attr("pdf_new_indirect")(pdf, number, 0);
+    const std::string subtype =
+        mupdf.attr("pdf_to_name")(mupdf.attr("pdf_dict_gets")(ref, "Subtype")).cast<std::string>();
+    if (subtype != "Image" && subtype != "Alpha" && subtype != "Luminosity")
+        throw py::value_error(layer.no_image);
+    return mupdf.attr("pdf_load_image")(pdf, ref);
+}
+
+}  // namespace
+
+std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
+    py::handle page, const std::vector<py::object>& xrefs) {
+    std::vector<std::vector<std::array<double, 4>>> out(xrefs.size());
+    if (xrefs.empty()) return out;
+    const auto& layer = low_level();
+    std::optional<std::vector<DrawnImage>> drawn;
+    if (layer && py::isinstance(page, layer->page_type)) drawn = drawn_images(*layer, page);
+    if (!drawn) {
+        // Other page objects (stand-ins, wrappers) and pages of unknown blocks: the library's
+        // own search, one image at a time.
+        for (std::size_t i = 0; i < xrefs.size(); ++i)
+            for (py::handle r : image_rects(page, xrefs[i]))
+                out[i].push_back({r.attr("x0").cast<double>(), r.attr("y0").cast<double>(),
+                                  r.attr("x1").cast<double>(), r.attr("y1").cast<double>()});
+        return out;
+    }
+    const py::object& mupdf = layer->mupdf;
+    // The library matches images by the MD5 digest of their decoded pixels. The same image
+    // object always has the same pixels, so an image is decoded only when its pixels must be
+    // compared with another object's; each one at most once.
+    std::map<std::uintptr_t, std::string> digests;
+    auto digest = [&](const py::object& image, std::uintptr_t id) -> const std::string& {
+        auto it = digests.find(id);
+        if (it != digests.end()) return it->second;
+        py::object scale = mupdf.attr("FzMatrix")(image.attr("w")(), 0, 0, image.attr("h")(), 0, 0);
+        py::tuple made =
+            mupdf.attr("fz_get_pixmap_from_image")(image, layer->infinite_irect, scale);
+        py::bytes md5 = py::module_::import("builtins").attr("bytes")(
+            mupdf.attr("fz_md5_pixmap2")(made[0]));
+        return digests.emplace(id, std::string(md5)).first->second;
+    };
+    py::object pdf = layer->as_pdf(page.attr("parent"));
+    for (std::size_t i = 0; i < xrefs.size(); ++i) {
+        py::object image = load_image(*layer, pdf, xrefs[i]);
+        const std::uintptr_t id = image_id(image);
+        for (const DrawnImage& d : *drawn)
+            if (d.id == id || digest(image, id) == digest(d.image, d.id)) out[i].push_back(d.rect);
+    }
+    return out;
 }
 
 py::object drawings(py::handle page) { return page.attr("get_cdrawings")(); }

@@ -5,6 +5,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
+#include <vector>
+
 namespace tessarik::pymupdf {
 
 namespace py = pybind11;
@@ -39,6 +42,12 @@ py::object image_list(py::handle page);
 // The rectangles where the image with cross-reference number `xref` is drawn on the page, in
 // drawing order; empty when it is listed but never drawn.
 py::object image_rects(py::handle page, py::handle xref);
+// The rectangles (x0, y0, x1, y1) where each of the given images is drawn on the page, one
+// list per cross-reference number in the order given, as image_rects(page, xref) gives them
+// for each: the places of the images whose pixels equal the image's own. Found from one text
+// page of the page's images, decoding an image only where its pixels must be compared.
+std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
+    py::handle page, const std::vector<py::object>& xrefs);
 // The page's vector drawings, each a mapping with "rect" (x0, y0, x1, y1) and "fill" (colour
 // components, or None).
 py::object drawings(py::handle page);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 #include "core/char.hpp"
 
@@ -47,6 +48,13 @@ std::unique_ptr<Box> new_box(py::handle chars, Num x, Num y, Num r, Num b) {
     return std::make_unique<Box>(chars, Rect{x.to_real(), y.to_real(), r.to_real(), b.to_real()});
 }
 
+// A box's characters handed to a new box: its list, or none while it has no list of its own
+// (the new box then makes its own, as it would for the empty list).
+py::handle shared_chars(const Box& a) {
+    const py::handle own = a.chars_if_made();
+    return own ? own : py::handle(Py_None);
+}
+
 }  // namespace
 
 Rect Rect::of(py::handle obj) {
@@ -57,7 +65,12 @@ Rect Rect::of(py::handle obj) {
 py::object Box::own_chars(py::handle chars) {
     if (!chars.is_none() && PyList_Check(chars.ptr()) && PyList_GET_SIZE(chars.ptr()) > 0)
         return py::reinterpret_borrow<py::object>(chars);
-    return py::list();
+    return py::object();
+}
+
+const py::object& Box::chars() const {
+    if (!chars_) chars_ = py::list();
+    return chars_;
 }
 
 Box::Box(py::handle chars_in, const py::tuple& coords) {
@@ -82,12 +95,12 @@ Box::Box(py::handle chars_in, const py::tuple& coords) {
         r = r.ceil();
         b = b.ceil();
     }
-    chars = own_chars(chars_in);
+    chars_ = own_chars(chars_in);
 }
 
 Box::Box(py::handle chars_in, const Rect& rect) : x(rect.x), y(rect.y), r(rect.r), b(rect.b) {
     require_list(chars_in, "chars");
-    chars = own_chars(chars_in);
+    chars_ = own_chars(chars_in);
 }
 
 py::object char_str(py::handle ch) {
@@ -97,7 +110,8 @@ py::object char_str(py::handle ch) {
 
 py::object Box::text() {
     py::list parts;
-    for (py::handle ch : chars) parts.append(char_str(ch));
+    if (chars_)
+        for (py::handle ch : chars_) parts.append(char_str(ch));
     auto joined = py::reinterpret_steal<py::object>(PyUnicode_Join(py::str("").ptr(), parts.ptr()));
     if (!joined) throw py::error_already_set();
     return joined;
@@ -122,11 +136,11 @@ bool is_intersect(const Box& self, py::handle o) {
 }
 
 int Box::visit_refs(visitproc visit, void* arg) const {
-    Py_VISIT(chars.ptr());
+    Py_VISIT(chars_.ptr());
     return 0;
 }
 
-void Box::clear_refs() { chars = py::none(); }
+void Box::clear_refs() { chars_ = py::none(); }
 
 py::tuple edges_tuple(const Rect& e) {
     return py::make_tuple(e.x.to_python(), e.y.to_python(), e.r.to_python(), e.b.to_python());
@@ -218,6 +232,12 @@ py::object load(py::handle cls, py::handle j) {
     return box;
 }
 
+// The reader as the class was made with; a Python callable set on the class replaces it.
+py::object& own_span_reader() {
+    static py::object* reader = new py::object();  // lives as long as the module
+    return *reader;
+}
+
 py::object load_span(py::handle cls, py::handle span) {
     require_mapping(span, "span");
     py::object color = span[py::str("color")];
@@ -242,12 +262,80 @@ py::object load_span(py::handle cls, py::handle span) {
         chars.append(py::cast(std::move(ch)));
     }
     py::tuple bbox(span[py::str("bbox")]);
+    // A plain box is made as calling the class would make it, without the interpreter's call.
+    if (cls.ptr() == reinterpret_cast<PyObject*>(py::type::of<Box>().ptr())) {
+        auto box = std::make_unique<Box>(chars, bbox);
+        py::detail::make_caster<std::int64_t> box_color;
+        if (box_color.load(color, true)) {
+            box->color = py::detail::cast_op<std::int64_t>(box_color);
+            return py::cast(std::move(box));
+        }
+    }
     py::object box = cls(chars, *bbox);
     box.attr("color") = color;
     return box;
 }
 
 }  // namespace
+
+SpanReader::SpanReader() {
+    py::object current = py::type::of<Box>().attr("__dict__").attr("get")("load_span");
+    if (!current.is(own_span_reader())) replaced_ = py::type::of<Box>().attr("load_span");
+}
+
+py::object SpanReader::operator()(py::handle span) const {
+    if (replaced_) return replaced_(span);
+    return load_span(py::type::of<Box>(), span);
+}
+
+// Every character is checked before any is read: a join of the texts would fail on any that is
+// not text.
+std::optional<std::vector<PyObject*>> own_char_texts(py::handle box, py::handle type) {
+    const py::handle own_type = type ? type : py::type::of<Box>();
+    if (Py_TYPE(box.ptr()) != reinterpret_cast<PyTypeObject*>(own_type.ptr())) return std::nullopt;
+    std::vector<PyObject*> texts;
+    const py::handle chars = box.cast<const Box&>().chars_if_made();
+    if (!chars) return texts;
+    if (!PyList_CheckExact(chars.ptr())) return std::nullopt;
+    const auto* char_type = reinterpret_cast<PyTypeObject*>(py::type::of<Char>().ptr());
+    texts.reserve(static_cast<std::size_t>(PyList_GET_SIZE(chars.ptr())));
+    for (py::handle ch : chars) {
+        if (Py_TYPE(ch.ptr()) != char_type) return std::nullopt;
+        PyObject* s = ch.cast<const Char&>().str.ptr();
+        if (!PyUnicode_CheckExact(s)) return std::nullopt;
+        texts.push_back(s);
+    }
+    return texts;
+}
+
+std::optional<bool> own_text_blank(py::handle box, py::handle type) {
+    const auto texts = own_char_texts(box, type);
+    if (!texts) return std::nullopt;
+    for (PyObject* s : *texts) {
+        const int kind = PyUnicode_KIND(s);
+        const void* data = PyUnicode_DATA(s);
+        for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(s); ++i)
+            if (!Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, i))) return false;
+    }
+    return true;
+}
+
+std::optional<bool> own_text_ends_with(py::handle box, std::u32string_view suffix,
+                                       py::handle type) {
+    const auto texts = own_char_texts(box, type);
+    if (!texts) return std::nullopt;
+    // The suffix's characters from its end, matched against the texts from theirs.
+    std::size_t matched = 0;
+    for (auto it = texts->rbegin(); it != texts->rend() && matched < suffix.size(); ++it) {
+        const int kind = PyUnicode_KIND(*it);
+        const void* data = PyUnicode_DATA(*it);
+        for (Py_ssize_t i = PyUnicode_GET_LENGTH(*it) - 1; i >= 0 && matched < suffix.size(); --i) {
+            if (PyUnicode_READ(kind, data, i) != suffix[suffix.size() - 1 - matched]) return false;
+            ++matched;
+        }
+    }
+    return matched == suffix.size();
+}
 
 void init_box(py::module_& m) {
     py::class_<Box, Serializable> cls(m, "Box", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
@@ -267,7 +355,9 @@ void init_box(py::module_& m) {
     edge("r", &Box::r);
     edge("b", &Box::b);
     cls.def_readwrite("color", &Box::color);
-    cls.def_readwrite("chars", &Box::chars);
+    cls.def_property(
+        "chars", [](const Box& self) { return self.chars(); },
+        [](Box& self, py::object v) { self.set_chars(std::move(v)); });
     cls.def_readwrite("row_span", &Box::row_span);
     cls.def_readwrite("col_span", &Box::col_span);
 
@@ -328,7 +418,8 @@ void init_box(py::module_& m) {
         py::arg("i"));
     cls.def("__lt__", &less, py::arg("other"));
     cls.def("__pos__", [](py::object self) { return self; });
-    cls.def("__neg__", [](const Box& a) { return new_box(a.chars, -a.x, -a.y, -a.r, -a.b); });
+    cls.def("__neg__",
+            [](const Box& a) { return new_box(shared_chars(a), -a.x, -a.y, -a.r, -a.b); });
     cls.def("__bool__", [](const Box& self) { return !self.is_line(); });
     cls.attr("__nonzero__") = cls.attr("__dict__")["__bool__"];
     cls.def("__eq__", &rect_equals, py::arg("rect"));
@@ -337,7 +428,7 @@ void init_box(py::module_& m) {
     });
     cls.def(
         "__add__", [](const Box& a, py::handle o) {
-            py::object chars = a.chars + o.attr("chars");
+            py::object chars = a.chars() + o.attr("chars");
             const Rect e = Rect::of(o);
             return new_box(chars, min(a.x, e.x), min(a.y, e.y), max(a.r, e.r), max(a.b, e.b));
         },
@@ -345,19 +436,19 @@ void init_box(py::module_& m) {
     cls.def(
         "__sub__", [](const Box& a, py::handle o) {
             const Num ox = num_attr(o, "x"), oy = num_attr(o, "y");
-            return new_box(a.chars, a.x - ox, a.y - oy, a.r - ox, a.b - oy);
+            return new_box(shared_chars(a), a.x - ox, a.y - oy, a.r - ox, a.b - oy);
         },
         py::arg("b"));
     cls.def(
         "__mul__", [](const Box& a, py::handle factor) {
             const Num k = Num::from_python(factor);
-            return new_box(a.chars, a.x * k, a.y * k, a.r * k, a.b * k);
+            return new_box(shared_chars(a), a.x * k, a.y * k, a.r * k, a.b * k);
         },
         py::arg("m"));
     cls.def(
         "__truediv__", [](const Box& a, py::handle factor) {
             const Num k = Num::from_python(factor);
-            return new_box(a.chars, a.x / k, a.y / k, a.r / k, a.b / k);
+            return new_box(shared_chars(a), a.x / k, a.y / k, a.r / k, a.b / k);
         },
         py::arg("m"));
     cls.attr("__div__") = cls.attr("__dict__")["__truediv__"];
@@ -372,6 +463,7 @@ void init_box(py::module_& m) {
         py::arg("b"));
     cls.def("__hash__", [](const Box& self) { return box_hash(self); });
     def_classmethod(cls, "load_span", &load_span, py::arg("span"));
+    own_span_reader() = cls.attr("__dict__")["load_span"];
 }
 
 }  // namespace tessarik

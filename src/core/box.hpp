@@ -2,13 +2,17 @@
 // tables, pages), with the characters it covers, a colour and its spans as a table cell.
 //
 // Edges are Nums, so integer and float edges stay apart as callers see them. `chars` is the
-// very Python list the box was built from (shared, never copied) when it is not empty.
+// very Python list the box was built from (shared, never copied) when it is not empty; a box
+// built without characters makes its own empty list when `chars` is first read.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "core/num.hpp"
 #include "core/serializable.hpp"
@@ -21,13 +25,16 @@ struct Rect {
 
     // Reads x, y, r, b of a Box directly and of any other object by attribute.
     static Rect of(py::handle obj);
+
+    // The unrounded middle, (x + r) / 2 and (y + b) / 2, as Python computes it.
+    Num centre_x() const { return (x + r) / Num::integer(2); }
+    Num centre_y() const { return (y + b) / Num::integer(2); }
 };
 
 class Box : public Serializable {
 public:
     Num x, y, r, b;
     std::int64_t color = 0;
-    py::object chars;
     std::int64_t row_span = 1;
     std::int64_t col_span = 1;
 
@@ -37,6 +44,14 @@ public:
     Box(py::handle chars, const py::tuple& coords);
     // A box over `chars` (shared when non-empty) with the given edges as they are.
     Box(py::handle chars, const Rect& rect);
+
+    // `chars`, made an empty list first if the box still has no list of its own: a page holds
+    // a character object for every character, and almost none of them has its own (empty)
+    // list read, so each is made only when asked for, and then kept.
+    const py::object& chars() const;
+    void set_chars(py::object list) { chars_ = std::move(list); }
+    // `chars` without making it: null while the box's own empty list is unmade (no characters).
+    py::handle chars_if_made() const { return chars_; }
 
     Rect rect_edges() const { return {x, y, r, b}; }
     Num width() const { return (r - x).abs(); }
@@ -56,12 +71,42 @@ public:
     void clear_refs() override;
 
 protected:
-    // The `chars` rule of the constructor: a non-empty list itself, else a new empty list.
+    // The `chars` rule of the constructor: a non-empty list itself, else a new empty list
+    // (null here, made when first read).
     static py::object own_chars(py::handle chars);
+
+private:
+    mutable py::object chars_;
 };
 
 // Reads `str` of one character: the C++ field of a Char, the attribute of anything else.
 py::object char_str(py::handle ch);
+
+// Box.load_span as element and table layout call it, once per span of raw text. While the
+// class still holds this library's own span reader, it is called directly; anything put in its
+// place is called as Python would call it.
+class SpanReader {
+public:
+    SpanReader();
+    py::object operator()(py::handle span) const;
+
+private:
+    py::object replaced_;  // null while Box.load_span is the library's own
+};
+
+// Questions about the text of a box of exactly the Box class (or another class of this library
+// whose `text` is Box's own, named by `type`), holding characters of exactly the Char class
+// whose `str` is text, answered from the characters without joining them. None for any other
+// object, whose `text` the caller reads as Python would.
+//
+// The texts (`str`) of the characters, in order.
+std::optional<std::vector<PyObject*>> own_char_texts(py::handle box,
+                                                     py::handle type = py::handle());
+// Whether the text is white space only, as str.strip() sees it.
+std::optional<bool> own_text_blank(py::handle box, py::handle type = py::handle());
+// Whether the text ends with `suffix`.
+std::optional<bool> own_text_ends_with(py::handle box, std::u32string_view suffix,
+                                       py::handle type = py::handle());
 
 // is_intersect against any object with x, y, r, b, reading them as Python would.
 bool is_intersect(const Box& self, py::handle o);

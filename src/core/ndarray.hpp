@@ -74,6 +74,10 @@ decltype(auto) visit_raster(py::handle obj, Access access, F&& f) {
     throw py::type_error("unsupported raster dtype " + py::str(a.dtype()).cast<std::string>());
 }
 
+// A new raster of signed 64-bit integers, rows x cols, all zero. Large ones (page rasters) take
+// memory of their own that goes back to the system with them (zero_raster.cpp).
+py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols);
+
 // array[y0:y1, x0:x1], a numpy view sharing the array's memory: writes through it land in the
 // array. Ranges are clamped as numpy slicing clamps them, and a bound below 0 counts as 0
 // (numpy would count it from the far end).

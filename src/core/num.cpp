@@ -48,6 +48,7 @@ Num Num::from_python(py::handle obj) {
 }
 
 Num Num::as_float(py::handle obj) {
+    if (PyFloat_CheckExact(obj.ptr())) return real(PyFloat_AS_DOUBLE(obj.ptr()));
     auto f = py::reinterpret_steal<py::object>(PyNumber_Float(obj.ptr()));
     if (!f) throw py::error_already_set();
     return real(PyFloat_AS_DOUBLE(f.ptr()));

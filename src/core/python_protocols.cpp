@@ -51,6 +51,19 @@ py::object py_rich_compare(py::handle a, py::handle b, int op) {
     return result;
 }
 
+// The C API to pause the collector came with Python 3.10; older interpreters go without the
+// pause, which only saves time.
+#if PY_VERSION_HEX >= 0x030A0000
+CollectorPause::CollectorPause() : was_enabled_(PyGC_Disable() == 1) {}
+
+CollectorPause::~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+}
+#else
+CollectorPause::CollectorPause() : was_enabled_(false) {}
+CollectorPause::~CollectorPause() = default;
+#endif
+
 std::string type_name_lower(py::handle obj) {
     std::string name = type_name(obj);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

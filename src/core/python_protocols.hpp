@@ -40,6 +40,24 @@ inline bool py_lt(py::handle a, py::handle b) { return py_compare(a, b, Py_LT); 
 // The comparison's own result object (`a == b` may give something other than a bool).
 py::object py_rich_compare(py::handle a, py::handle b, int op);
 
+// Pauses the interpreter's cyclic garbage collector while it lives, when the collector is
+// running, and restores it when it goes (an exception leaving the scope included). Meant for
+// a stretch of work that builds many container objects which all stay alive to its end:
+// collections in the middle could free none of them, only promote them to older
+// generations, whose full collections walk every object the process holds. Code called
+// inside the stretch (a subclass's override) that switches the collector off finds it running
+// again afterwards when it was running before.
+class CollectorPause {
+public:
+    CollectorPause();
+    ~CollectorPause();
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+private:
+    bool was_enabled_;
+};
+
 // The most derived class's name in lower case: the "type" of an object's record.
 std::string type_name_lower(py::handle obj);
 

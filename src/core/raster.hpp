@@ -48,6 +48,12 @@ public:
         return (*this)(y, x);
     }
 
+    // Row y's first pixel; the row's pixels follow col_stride() elements apart. In a row-major
+    // raster and its windows the stride is 1, and loops over a row run over plain memory,
+    // which the compiler turns into vector code.
+    T* row(std::ptrdiff_t y) const { return data_ + y * row_stride_; }
+    std::ptrdiff_t col_stride() const { return col_stride_; }
+
     bool contains(std::ptrdiff_t y, std::ptrdiff_t x) const {
         return y >= 0 && y < rows_ && x >= 0 && x < cols_;
     }
@@ -67,8 +73,23 @@ public:
     void fill(std::ptrdiff_t y0, std::ptrdiff_t x0, std::ptrdiff_t y1, std::ptrdiff_t x1,
               T value) const {
         RasterView w = window(y0, x0, y1, x1);
-        for (std::ptrdiff_t y = 0; y < w.rows(); ++y)
-            for (std::ptrdiff_t x = 0; x < w.cols(); ++x) w(y, x) = value;
+        for (std::ptrdiff_t y = 0; y < w.rows(); ++y) {
+            T* p = w.row(y);
+            if (w.col_stride_ == 1)
+                std::fill(p, p + w.cols(), value);
+            else
+                for (std::ptrdiff_t x = 0; x < w.cols(); ++x) p[x * w.col_stride_] = value;
+        }
+    }
+
+    // Whether any pixel is not zero (a rule, ink or text in the window).
+    bool any_set() const {
+        for (std::ptrdiff_t y = 0; y < rows_; ++y) {
+            const T* p = row(y);
+            for (std::ptrdiff_t x = 0; x < cols_; ++x)
+                if (p[x * col_stride_] != T{}) return true;
+        }
+        return false;
     }
 
 private:

@@ -20,6 +20,14 @@ py::handle checked_lines(py::handle lines) {
 // Whether the pieces' texts, joined, are nothing but white space (line feeds count as white
 // space to strip()).
 bool blank(const py::list& spans) {
+    // The spans of the library's own span reader are read character by character.
+    bool decided = true, all_blank = true;
+    for (py::handle span : spans) {
+        const std::optional<bool> own = own_text_blank(span);
+        decided = decided && own.has_value();
+        all_blank = all_blank && own.value_or(false);
+    }
+    if (decided) return all_blank;
     py::list parts;
     for (py::handle span : spans) parts.append(span.attr("text"));
     auto joined = py::reinterpret_steal<py::object>(PyUnicode_Join(py::str("").ptr(), parts.ptr()));
@@ -37,7 +45,8 @@ BaseElement::BaseElement(py::handle page_in, py::handle lines_in, const py::tupl
       blocks(py::list()) {}
 
 py::object BaseElement::text() {
-    if (chars.is_none() || !is_true(chars)) chars = chars_of(lines);
+    const py::handle own = chars_if_made();
+    if (!own || own.is_none() || !is_true(own)) set_chars(chars_of(lines));
     return Box::text();
 }
 
@@ -53,14 +62,16 @@ py::object BaseElement::get_blocks() {
 void BaseElement::layout(py::handle self) {
     py::list built;
     lines = built;
-    py::object load_span = py::type::of<Box>().attr("load_span");
+    const SpanReader load_span;
+    static const py::handle key_spans = PyUnicode_InternFromString("spans");
+    static const py::handle key_bbox = PyUnicode_InternFromString("bbox");
     py::object got = self.attr("get_blocks")();
     for (py::handle block : got) {
         for (py::handle raw : block) {
             py::list spans;
-            for (py::handle span : raw[py::str("spans")]) spans.append(load_span(span));
+            for (py::handle span : raw[key_spans]) spans.append(load_span(span));
             if (blank(spans)) continue;
-            py::object bbox = raw[py::str("bbox")];
+            py::object bbox = raw[key_bbox];
             const auto n = PyList_GET_SIZE(built.ptr());
             if (n > 0) {
                 py::object last = built[static_cast<size_t>(n - 1)];
@@ -77,7 +88,7 @@ void BaseElement::layout(py::handle self) {
             built.append(py::cast(std::make_unique<TextLine>(spans, py::tuple(bbox))));
         }
     }
-    chars = chars_of(built);
+    set_chars(chars_of(built));
 }
 
 py::object BaseElement::global_y() const {

@@ -63,6 +63,10 @@ py::object load_paragraph(py::handle cls, py::handle page, py::handle lines,
                                ? py::object(py::list())
                                : py::reinterpret_borrow<py::object>(lines);
     py::object p = cls(page, own_lines, *coords);
+    // A plain paragraph of 40 characters or more is no heading, and reading its text (their
+    // join) would change nothing: the join is left out.
+    const auto texts = own_char_texts(p, py::type::of<Paragraph>());
+    if (texts && texts->size() >= 40) return p;
     // Reading the text refills an empty character list first, so it comes before the test.
     py::object text = p.attr("text");
     if (!is_numbered_heading(p.attr("chars"), text)) return p;

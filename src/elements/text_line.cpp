@@ -10,7 +10,10 @@ py::list chars_of(py::handle pieces) {
     py::list out;
     for (py::handle piece : pieces) {
         py::object piece_chars =
-            py::isinstance<Box>(piece) ? py::cast<const Box&>(piece).chars : piece.attr("chars");
+            py::isinstance<Box>(piece)
+                ? py::reinterpret_borrow<py::object>(py::cast<const Box&>(piece).chars_if_made())
+                : piece.attr("chars");
+        if (!piece_chars) continue;  // a box whose own empty list is not made yet
         for (py::handle ch : piece_chars) out.append(ch);
     }
     return out;

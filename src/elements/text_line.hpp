@@ -20,7 +20,7 @@ public:
     TextLine(py::handle boxs, const py::tuple& coords);
 
     // Takes the pieces' characters again; the rectangle stays.
-    void fresh() { chars = chars_of(boxs); }
+    void fresh() { set_chars(chars_of(boxs)); }
 
     int visit_refs(visitproc visit, void* arg) const override;
     void clear_refs() override;

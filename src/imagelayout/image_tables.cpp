@@ -69,7 +69,7 @@ py::list ImageLayout::find_tables() {
             const TableRect rect = table_rect(row, col);
             // Judged on the mask as earlier tables have drawn into it.
             const bool has_rule = visit_raster(grid_mask, Access::read, [&](auto g) {
-                return holds_rule(window_of(g, rect));
+                return window_of(g, rect).any_set();
             });
             if (!has_rule) continue;
             py::object t = new_table(page, rect.x, rect.y, rect.r, rect.b);

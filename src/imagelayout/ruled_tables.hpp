@@ -5,7 +5,7 @@
 //   for (row run) for (column run) {
 //       if (!long_rule(row, width)) continue;        // a row with a rule a quarter wide
 //       TableRect t = table_rect(row, col);          // inclusive pixel rectangle
-//       if (!holds_rule(window of t)) continue;      // judged on the mask as drawn so far
+//       if (!window_of(grid, t).any_set()) continue;  // judged on the mask as drawn so far
 //       MergePlan plan = plan_merge(block_binary, previous, t);   // t line-like only
 //       if (plan.verdict == MergeVerdict::merge) draw_merge_rules(grid, plan, previous.b);
 //   }
@@ -91,14 +91,6 @@ inline TableRect table_rect(const RuleRun& row_run, const RuleRun& col_run) {
 template <class T>
 RasterView<T> window_of(const RasterView<T>& raster, const TableRect& t) {
     return raster.window(t.y, t.x, t.b + 1, t.r + 1);
-}
-
-template <class G>
-bool holds_rule(const RasterView<G>& window) {
-    for (std::ptrdiff_t y = 0; y < window.rows(); ++y)
-        for (std::ptrdiff_t x = 0; x < window.cols(); ++x)
-            if (window(y, x) != G{}) return true;
-    return false;
 }
 
 // What becomes of a line-like table below the previous table: laid out on its own (the

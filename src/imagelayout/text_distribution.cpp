@@ -22,7 +22,7 @@ struct Point {
 
 Point centre(py::handle box) {
     const Rect e = Rect::of(box);
-    return {(e.x + e.r) / Num::integer(2), (e.y + e.b) / Num::integer(2)};
+    return {e.centre_x(), e.centre_y()};
 }
 
 // Edges included, exact comparisons: a box whose bottom lies above its top holds nothing.

@@ -11,9 +11,11 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/raster.hpp"
 #include "page/cells.hpp"
 
 namespace tessarik {
@@ -42,8 +44,9 @@ inline double as_double(py::handle v) {
     return py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>();
 }
 
-// A new zero raster of signed 64-bit integers, rows x cols.
-py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols);
+// The view of a writable, aligned 2-D array of native signed 64-bit integers (the page
+// rasters as the analysis makes them), or nothing for any other object.
+std::optional<RasterView<std::int64_t>> int64_raster(py::handle raster);
 
 // The (rows, columns) of a page raster (the interpreter's error when it has no shape).
 std::pair<std::int64_t, std::int64_t> raster_shape(py::handle raster);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bridges/pymupdf.hpp"
+#include "core/ndarray.hpp"
 #include "page/analysis.hpp"
 #include "page/drawings.hpp"
 #include "page/page.hpp"
@@ -64,19 +65,20 @@ public:
     // places) gets no second picture.
     void add_images(py::handle own, py::handle images) {
         std::set<std::int64_t> seen;
-        std::set<std::array<double, 4>> placed;
+        std::vector<py::object> xrefs;
         for (py::handle item : images) {
             py::object xref = item[py::int_(0)];
-            if (!seen.insert(xref.cast<std::int64_t>()).second) continue;
-            for (py::handle r : pymupdf::image_rects(own, xref)) {
-                const double x0 = as_double(r.attr("x0")), y0 = as_double(r.attr("y0"));
-                const double x1 = as_double(r.attr("x1")), y1 = as_double(r.attr("y1"));
+            if (seen.insert(xref.cast<std::int64_t>()).second) xrefs.push_back(xref);
+        }
+        const auto places = pymupdf::image_rects_by_xref(own, xrefs);
+        std::set<std::array<double, 4>> placed;
+        for (std::size_t i = 0; i < xrefs.size(); ++i)
+            for (const auto& [x0, y0, x1, y1] : places[i]) {
                 if (!drawn_box(x0, y0, x1, y1) || !placed.insert({x0, y0, x1, y1}).second) continue;
                 auto g = std::make_unique<Graph>(page_, py::list(), coords(x0, y0, x1, y1));
-                g->img_id = xref;
+                g->img_id = xrefs[i];
                 add(py::cast(std::move(g)));
             }
-        }
     }
 
     // A drawn picture joins the first earlier picture it overlaps enough, which grows;
@@ -239,7 +241,7 @@ py::list get_base_metas(py::handle page_obj) {
         for (const py::object& e : *group) {
             e.attr("layout")();
             // Pictures and candidates stay without text; a paragraph of blank text goes.
-            if (py::isinstance<Paragraph>(e) && !is_true(e.cast<BaseElement&>().chars)) continue;
+            if (py::isinstance<Paragraph>(e) && !is_true(e.cast<BaseElement&>().chars())) continue;
             elements.append(e);
         }
     sort_by_position(elements);

@@ -6,11 +6,21 @@
 // middle. A cut at k puts raster columns 0..k on its left.
 //
 //   std::vector<std::int64_t> cuts = column_cuts(rects, rows, cols);
+//
+// The page raster moves into the columns' rasters and back again cell by cell, writing only
+// the cells that hold something: page rasters are mostly zero, and page-sized copies and sums
+// would write all of them.
+//
+//   move_columns(page, column, k);  // columns 0..k of page into the zero raster column
+//   add_raster(page, column);       // page += column
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
+#include "core/raster.hpp"
 #include "page/cells.hpp"
 
 namespace tessarik {
@@ -23,5 +33,34 @@ std::vector<std::int64_t> column_cuts(const std::vector<std::int64_t>& profile);
 // The cuts of the rectangles (pictures left out by the caller) on a rows x cols raster.
 std::vector<std::int64_t> column_cuts(const std::vector<CellBox>& rects, std::int64_t rows,
                                       std::int64_t cols);
+
+// Moves columns 0..k of `page` into `column`, a raster of the same shape that is zero there:
+// every non-zero cell is copied over and cleared in `page`. Columns beyond the rasters are
+// ignored.
+template <class T>
+void move_columns(const RasterView<T>& page, const RasterView<T>& column, std::int64_t k) {
+    const std::ptrdiff_t rows = std::min(page.rows(), column.rows());
+    const std::ptrdiff_t cols = std::min<std::ptrdiff_t>({page.cols(), column.cols(), k + 1});
+    for (std::ptrdiff_t y = 0; y < rows; ++y)
+        for (std::ptrdiff_t x = 0; x < cols; ++x)
+            if (T& v = page(y, x); v != T(0)) {
+                column(y, x) = v;
+                v = T(0);
+            }
+}
+
+// Adds `column` into `page`, cell by cell, over the rows and columns both hold; the sum wraps
+// around on overflow as the array library's integer addition does.
+template <class T>
+void add_raster(const RasterView<T>& page, const RasterView<T>& column) {
+    static_assert(std::is_integral_v<T>);
+    using U = std::make_unsigned_t<T>;
+    const std::ptrdiff_t rows = std::min(page.rows(), column.rows());
+    const std::ptrdiff_t cols = std::min(page.cols(), column.cols());
+    for (std::ptrdiff_t y = 0; y < rows; ++y)
+        for (std::ptrdiff_t x = 0; x < cols; ++x)
+            if (const T add = column(y, x); add != T(0))
+                page(y, x) = static_cast<T>(static_cast<U>(page(y, x)) + static_cast<U>(add));
+}
 
 }  // namespace tessarik

@@ -13,7 +13,7 @@ Page::Page(py::handle doc_in, py::handle index_in, const py::tuple& coords)
     if (!doc.is_none()) own = pymupdf::page_at(doc, index);
 }
 
-void Page::fresh() { chars = chars_of(meta_list); }
+void Page::fresh() { set_chars(chars_of(meta_list)); }
 
 int Page::visit_refs(visitproc visit, void* arg) const {
     if (int rc = Box::visit_refs(visit, arg)) return rc;

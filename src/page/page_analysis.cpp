@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
+#include <type_traits>
 
+#include "bridges/pymupdf.hpp"
 #include "core/ndarray.hpp"
 #include "page/analysis.hpp"
 #include "page/columns.hpp"
@@ -16,10 +19,19 @@ namespace tessarik {
 
 using namespace py::literals;
 
-py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols) {
-    // numpy's zeros: large rasters come as untouched zero pages, paid for only where painted.
-    py::object zeros = py::module_::import("numpy").attr("zeros");
-    return zeros(py::make_tuple(rows, cols), "dtype"_a = "int64");
+std::optional<RasterView<std::int64_t>> int64_raster(py::handle raster) {
+    if (!py::isinstance<py::array>(raster)) return std::nullopt;
+    auto a = py::reinterpret_borrow<py::array>(raster);
+    if (a.ndim() != 2 || a.dtype().kind() != 'i' || a.itemsize() != 8 || !a.writeable() ||
+        !(a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_) ||
+        !a.dtype().attr("isnative").cast<bool>())
+        return std::nullopt;
+    return visit_raster(raster, Access::write,
+                        [](auto view) -> std::optional<RasterView<std::int64_t>> {
+                            if constexpr (std::is_same_v<decltype(view), RasterView<std::int64_t>>)
+                                return view;
+                            return std::nullopt;
+                        });
 }
 
 std::pair<std::int64_t, std::int64_t> raster_shape(py::handle raster) {
@@ -48,10 +60,7 @@ bool is_line(py::handle element) {
 
 // The x of an element's unrounded centre.
 double centre_x(py::handle element) {
-    if (py::isinstance<Box>(element)) {
-        const Rect e = Rect::of(element);
-        return ((e.x + e.r) / Num::integer(2)).value();
-    }
+    if (py::isinstance<Box>(element)) return Rect::of(element).centre_x().value();
     return as_double(element.attr("center")[py::int_(0)]);
 }
 
@@ -113,6 +122,21 @@ void sort_by_position(py::list& elements) {
 
 namespace {
 
+// Moves columns 0..k of the page raster into a column raster of zeros of its shape.
+void move_columns(py::handle grid, py::handle column, std::int64_t k) {
+    const auto page_view = int64_raster(grid);
+    const auto column_view = int64_raster(column);
+    if (page_view && column_view) {
+        move_columns(*page_view, *column_view, k);
+        return;
+    }
+    // A raster of another kind (set on the page by a caller) goes through the array library.
+    const py::tuple left_of_cut = py::make_tuple(py::slice(py::none(), py::none(), py::none()),
+                                                 py::slice(0, k + 1, 1));
+    column[left_of_cut] = grid[left_of_cut];
+    grid[left_of_cut] = 0;
+}
+
 // [elements of a column, its ruling raster]
 py::list column_pair(py::handle elements, py::handle raster) {
     py::list pair;
@@ -146,9 +170,8 @@ py::list split_columns(py::handle page_obj, py::handle meta_list) {
     for (std::int64_t k : cuts) {
         // A page-sized raster holding the page raster's columns up to the cut (those left of
         // the previous cut are zero by now), so that every column keeps page coordinates.
-        const py::tuple left_of_cut = py::make_tuple(py::slice(0, rows, 1), py::slice(0, k + 1, 1));
         py::array_t<std::int64_t> column = zero_raster(rows, cols);
-        column[left_of_cut] = grid[left_of_cut];
+        move_columns(grid, column, k);
         py::list column_elements;
         std::vector<std::size_t> right;
         for (std::size_t i : remainder) {
@@ -159,7 +182,6 @@ py::list split_columns(py::handle page_obj, py::handle meta_list) {
         }
         result.append(column_pair(column_elements, column));
         remainder = std::move(right);
-        grid[left_of_cut] = 0;
     }
     py::list last_elements;
     for (std::size_t i : remainder) last_elements.append(elements[i]);
@@ -250,6 +272,20 @@ py::object deal_no_line(py::handle page_obj, py::handle meta_list, py::handle bi
 
 namespace {
 
+// page += column, cell by cell, in place.
+void add_raster(py::handle page, py::handle column) {
+    const auto page_view = int64_raster(page);
+    const auto column_view = int64_raster(column);
+    if (page_view && column_view && page_view->rows() == column_view->rows() &&
+        page_view->cols() == column_view->cols()) {
+        add_raster(*page_view, *column_view);
+        return;
+    }
+    // Rasters of other kinds or shapes (from a caller's own column split) are added, cast or
+    // broadcast by the array library.
+    py::module_::import("numpy").attr("add")(page, column, "out"_a = page);
+}
+
 // Paints the text pieces of the elements that are not lines into the page's text raster.
 py::array_t<std::int64_t> text_raster(py::handle base, std::int64_t rows, std::int64_t cols) {
     py::array_t<std::int64_t> raster = zero_raster(rows, cols);
@@ -267,6 +303,8 @@ bool closes_piece(py::handle line, double short_of) {
     const double right = py::isinstance<Box>(line) ? std::ceil(Rect::of(line).r.value())
                                                     : as_double(line.attr("rect")[py::int_(2)]);
     if (right < short_of) return true;
+    if (const auto ends = own_text_ends_with(line, U"\u3002 ", py::type::of<TextLine>()))
+        return *ends;
     py::object text = line.attr("text");
     const Py_ssize_t ends = PyUnicode_Tailmatch(text.ptr(), py::str("\u3002 ").ptr(), 0,
                                                 PY_SSIZE_T_MAX, 1);
@@ -316,9 +354,13 @@ py::object rule_like_replacement(py::handle page, py::handle table) {
 }  // namespace
 
 py::object parse(py::handle page_obj) {
-    py::object base = page_obj.attr("get_base_metas")();
+    // The elements of the PDF road, their lines and characters, live until the page is done;
+    // the OCR road runs the engine's own code, which is left to the collector as it is.
+    std::optional<CollectorPause> pause(std::in_place);
     Page& page = page_obj.cast<Page&>();
+    py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
+        pause.reset();
         page_obj.attr("parse_ocr")();
         return py::reinterpret_borrow<py::object>(page_obj);
     }
@@ -331,9 +373,8 @@ py::object parse(py::handle page_obj) {
         for (py::handle e : page_obj.attr("deal_no_line")(pair[py::int_(0)], pair[py::int_(1)]))
             result.append(e);
     // The column rasters but the last (the page raster itself) go back into the page raster.
-    py::object add = py::module_::import("numpy").attr("add");
     for (std::size_t i = 0; i + 1 < columns.size(); ++i)
-        add(page.grid, columns[i][py::int_(1)], "out"_a = page.grid);
+        add_raster(page.grid, columns[i][py::int_(1)]);
 
     py::list new_result;
     for (py::handle m : result) {

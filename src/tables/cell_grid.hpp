@@ -109,14 +109,6 @@ std::vector<std::int64_t> rising_edges(std::vector<V> shadow) {
     return edges;
 }
 
-template <class T>
-bool any_rule(const RasterView<T>& w) {
-    for (std::ptrdiff_t y = 0; y < w.rows(); ++y)
-        for (std::ptrdiff_t x = 0; x < w.cols(); ++x)
-            if (w(y, x) != T{}) return true;
-    return false;
-}
-
 // Rewrites the band of a doubled or thick vertical rule: rows holding at least a third of the
 // densest row's rule pixels become rule across the band (the crossings of horizontal rules),
 // the others background; then a 2-pixel rule stands at the middle wherever the band held ink.
@@ -142,11 +134,12 @@ struct Boundaries {
 template <class T>
 Boundaries boundaries(const RasterView<T>& grid) {
     Boundaries out;
-    auto row_edges = rising_edges(row_sums(grid));
+    const auto sums = row_and_col_sums(grid);  // before any rule of the grid is rewritten
+    auto row_edges = rising_edges(sums.rows);
     row_edges.insert(row_edges.begin(), 0);
     out.rows = row_boundaries(row_edges);
 
-    auto col_edges = rising_edges(col_sums(grid));
+    auto col_edges = rising_edges(sums.cols);
     col_edges.insert(col_edges.begin(), 0);
     for (const auto& group : column_groups(col_edges)) {
         if (group.size() == 1) {
@@ -174,10 +167,10 @@ std::pair<std::size_t, std::size_t> walk(const RasterView<T>& grid, const Bounda
         // A rule is probed for only where the walk could still step past it.
         const bool down =
             m < last_m &&
-            !any_rule(grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right));
+            !grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right).any_set();
         const bool across =
             n < last_n &&
-            !any_rule(grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe));
+            !grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe).any_set();
         if (!down && !across) return {m, n};
         m += down;
         n += across;

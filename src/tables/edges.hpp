@@ -1,6 +1,7 @@
 // The closed border a table's ruling window is laid out in, and the crop to its rules.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -31,17 +32,23 @@ struct RuleBounds {
 template <class T>
 std::optional<RuleBounds> rule_bounds(const RasterView<T>& grid) {
     std::optional<RuleBounds> out;
-    for (std::ptrdiff_t y = 0; y < grid.rows(); ++y)
-        for (std::ptrdiff_t x = 0; x < grid.cols(); ++x) {
-            if (grid(y, x) == T{}) continue;
-            if (!out) {
-                out = RuleBounds{y, y, x, x};
-                continue;
-            }
-            out->last_row = y;
-            if (x < out->first_col) out->first_col = x;
-            if (x > out->last_col) out->last_col = x;
+    const std::ptrdiff_t step = grid.col_stride(), cols = grid.cols();
+    for (std::ptrdiff_t y = 0; y < grid.rows(); ++y) {
+        // A row's first and last rule pixels, found from either end.
+        const T* p = grid.row(y);
+        std::ptrdiff_t first = 0;
+        while (first < cols && p[first * step] == T{}) ++first;
+        if (first == cols) continue;
+        std::ptrdiff_t last = cols - 1;
+        while (p[last * step] == T{}) --last;
+        if (!out) {
+            out = RuleBounds{y, y, first, last};
+            continue;
         }
+        out->last_row = y;
+        out->first_col = std::min(out->first_col, first);
+        out->last_col = std::max(out->last_col, last);
+    }
     return out;
 }
 

@@ -50,10 +50,16 @@ template <class T>
 Profile<T> row_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.rows()), V{0});
+    const std::ptrdiff_t step = mask.col_stride();
     for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
+        const T* p = mask.row(y);
         V sum{0};
-        for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-            sum = profile_detail::accumulate(sum, static_cast<V>(mask(y, x)));
+        if (step == 1)
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
+                sum = profile_detail::accumulate(sum, static_cast<V>(p[x]));
+        else
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
+                sum = profile_detail::accumulate(sum, static_cast<V>(p[x * step]));
         out[static_cast<std::size_t>(y)] = sum;
     }
     return out;
@@ -64,11 +70,46 @@ template <class T>
 Profile<T> col_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.cols()), V{0});
-    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y)
-        for (std::ptrdiff_t x = 0; x < mask.cols(); ++x) {
-            auto& sum = out[static_cast<std::size_t>(x)];
-            sum = profile_detail::accumulate(sum, static_cast<V>(mask(y, x)));
-        }
+    V* sums = out.data();
+    const std::ptrdiff_t step = mask.col_stride();
+    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
+        const T* p = mask.row(y);
+        if (step == 1)
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
+                sums[x] = profile_detail::accumulate(sums[x], static_cast<V>(p[x]));
+        else
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
+                sums[x] = profile_detail::accumulate(sums[x], static_cast<V>(p[x * step]));
+    }
+    return out;
+}
+
+// Both profiles from one pass over the mask: the pixels are read once, not twice.
+template <class T>
+struct RowAndColSums {
+    Profile<T> rows, cols;
+};
+
+template <class T>
+RowAndColSums<T> row_and_col_sums(const RasterView<T>& mask) {
+    using V = ProfileValue<T>;
+    RowAndColSums<T> out{Profile<T>(static_cast<std::size_t>(mask.rows()), V{0}),
+                         Profile<T>(static_cast<std::size_t>(mask.cols()), V{0})};
+    V* col = out.cols.data();
+    const std::ptrdiff_t step = mask.col_stride();
+    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
+        const T* p = mask.row(y);
+        V sum{0};
+        auto add = [&](std::ptrdiff_t x, V v) {
+            sum = profile_detail::accumulate(sum, v);
+            col[x] = profile_detail::accumulate(col[x], v);
+        };
+        if (step == 1)
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x) add(x, static_cast<V>(p[x]));
+        else
+            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x) add(x, static_cast<V>(p[x * step]));
+        out.rows[static_cast<std::size_t>(y)] = sum;
+    }
     return out;
 }
 
@@ -136,9 +177,10 @@ struct Middles {
 // Row middles first, although the column gap comes first among the arguments.
 template <class T>
 Middles find_middles(const RasterView<T>& mask, double col_gap = 3, double row_gap = 3) {
+    const auto sums = row_and_col_sums(mask);
     Middles out;
-    out.rows = find_y_middles(mask, row_gap);
-    out.cols = find_x_middles(mask, col_gap);
+    out.rows = get_middles(std::span(sums.rows), row_gap);
+    out.cols = get_middles(std::span(sums.cols), col_gap);
     return out;
 }
 

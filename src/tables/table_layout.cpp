@@ -17,15 +17,19 @@ namespace tessarik {
 
 namespace {
 
-bool blank(py::handle box) { return py::len(box.attr("text").attr("strip")()) == 0; }
+bool blank(py::handle box) {
+    if (const std::optional<bool> own = own_text_blank(box)) return *own;
+    return py::len(box.attr("text").attr("strip")()) == 0;
+}
 
 // The boxes of the raw text spans inside the table, blank ones left out.
 py::list raw_text_boxes(py::handle self) {
-    py::object load_span = py::type::of<Box>().attr("load_span");
+    const SpanReader load_span;
+    static const py::handle key_spans = PyUnicode_InternFromString("spans");
     py::list out;
     for (py::handle block : self.attr("get_blocks")())
         for (py::handle raw : block)
-            for (py::handle span : raw[py::str("spans")]) {
+            for (py::handle span : raw[key_spans]) {
                 py::object box = load_span(span);
                 if (!blank(box)) out.append(box);
             }
@@ -65,7 +69,7 @@ Rect moved(const Table& t, py::handle box) {
 // The centre of a rectangle: where a box is placed into a cell, and an element tested to lie
 // in a table.
 std::pair<double, double> centre(const Rect& e) {
-    return {((e.x + e.r) / Num::integer(2)).value(), ((e.y + e.b) / Num::integer(2)).value()};
+    return {e.centre_x().value(), e.centre_y().value()};
 }
 
 // An edge rounded to a whole pixel. A finite float edge is clamped first, so an edge too far
@@ -87,9 +91,8 @@ py::object paint_mask(const Table& t, const py::list& boxes) {
     const auto shape = visit_raster(t.grid, Access::read, [](auto g) {
         return std::pair{g.rows(), g.cols()};
     });
-    py::array_t<std::int64_t> mask({shape.first, shape.second});
+    py::array_t<std::int64_t> mask = zero_raster(shape.first, shape.second);
     RasterView<std::int64_t> view(mask.mutable_data(), shape.first, shape.second);
-    view.fill(0, 0, shape.first, shape.second, 0);
     for (py::handle box : boxes) {
         const Rect m = moved(t, box);
         paint_text_box(view,
@@ -146,7 +149,7 @@ std::vector<py::object> row_lines_of(const Table& t, const CellGrid& cells,
     for (std::size_t i = 0; i < cells.size(); ++i) {
         py::list row = grid_rows[i];
         for (std::size_t j = 0; j < cells[i].size(); ++j) {
-            row[j].cast<Box&>().chars = chars[i][j];
+            row[j].cast<Box&>().set_chars(chars[i][j]);
             filled[i].push_back(py::len(chars[i][j]) > 0);
         }
         const CellRect& first = cells[i].front();

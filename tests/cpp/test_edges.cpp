@@ -43,5 +43,18 @@ TEST(RuleBounds, FirstAndLastRowsAndColumns) {
     EXPECT_EQ(b->last_col, 24);
 }
 
+TEST(RuleBounds, StridedViewsReadTheSamePixels) {
+    // The transposed view of a raster: its rows are the raster's columns.
+    Canvas<> c(20, 30);
+    c.block(4, 10, 5, 11).block(15, 20, 16, 21).block(9, 5, 10, 6);
+    const RasterView<std::int64_t> transposed(c.data.data(), 30, 20, 1, 30);
+    const auto b = rule_bounds(transposed);
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->first_row, 5);
+    EXPECT_EQ(b->last_row, 20);
+    EXPECT_EQ(b->first_col, 4);
+    EXPECT_EQ(b->last_col, 15);
+}
+
 }  // namespace
 }  // namespace tessarik

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tessarik {
 namespace {
 
@@ -40,6 +42,50 @@ TEST(ColumnCuts, NoInkNoCut) {
     EXPECT_EQ(column_cuts(I64{}), I64{});
     EXPECT_EQ(column_cuts(I64(50, 0)), I64{});
     EXPECT_EQ(column_cuts(std::vector<CellBox>{}, 100, 100), I64{});
+}
+
+TEST(MoveColumns, MovesTheNonZeroCellsLeftOfTheCutAndWritesNothingElse) {
+    // 3 x 6; the column raster holds 7 where it is never to be written.
+    I64 page = {1, 0, 2, 3, 0, 4,  //
+                0, 0, 0, 5, 6, 0,  //
+                8, 0, 0, 0, 0, 9};
+    I64 column(18, 7);
+    for (int i : {0, 2, 3, 9, 12}) column[i] = 0;  // where the page has marks left of the cut
+    move_columns(RasterView<std::int64_t>(page.data(), 3, 6),
+                 RasterView<std::int64_t>(column.data(), 3, 6), 3);
+    EXPECT_EQ(page, (I64{0, 0, 0, 0, 0, 4,  //
+                         0, 0, 0, 0, 6, 0,  //
+                         0, 0, 0, 0, 0, 9}));
+    EXPECT_EQ(column, (I64{1, 7, 2, 3, 7, 7,  //
+                           7, 7, 7, 5, 7, 7,  //
+                           8, 7, 7, 7, 7, 7}));
+}
+
+TEST(MoveColumns, CutPastTheRasterMovesEverything) {
+    I64 page = {1, 2, 3, 4};
+    I64 column(4, 0);
+    move_columns(RasterView<std::int64_t>(page.data(), 2, 2),
+                 RasterView<std::int64_t>(column.data(), 2, 2), 99);
+    EXPECT_EQ(page, I64(4, 0));
+    EXPECT_EQ(column, (I64{1, 2, 3, 4}));
+}
+
+TEST(AddRaster, AddsCellByCellAndWrapsAroundLikeTheArrayLibrary) {
+    constexpr auto top = std::numeric_limits<std::int64_t>::max();
+    I64 page = {1, 0, top, 5};
+    I64 column = {1, 2, 1, 0};
+    add_raster(RasterView<std::int64_t>(page.data(), 2, 2),
+               RasterView<std::int64_t>(column.data(), 2, 2));
+    EXPECT_EQ(page, (I64{2, 2, std::numeric_limits<std::int64_t>::min(), 5}));
+}
+
+TEST(AddRaster, WorksThroughStridedWindows) {
+    // A 2 x 2 window with a row stride of 3 onto each raster.
+    I64 page = {1, 1, 1, 1, 1, 1};
+    I64 column = {0, 3, 9, 0, 4, 9};
+    add_raster(RasterView<std::int64_t>(page.data(), 2, 2, 3, 1),
+               RasterView<std::int64_t>(column.data(), 2, 2, 3, 1));
+    EXPECT_EQ(page, (I64{1, 4, 1, 1, 5, 1}));
 }
 
 }  // namespace

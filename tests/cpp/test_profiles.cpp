@@ -135,5 +135,28 @@ TEST(Profiles, SumsUseNumpyAccumulators) {
     EXPECT_EQ(col_sums(RasterView<bool>(flags, 3, 2)), (I64{0, 3}));
 }
 
+TEST(Profiles, StridedViewsSumTheirOwnPixels) {
+    Canvas<std::int64_t> m(3, 4);
+    m.data = {1, 2, 3, 4,  //
+              5, 6, 7, 8,  //
+              9, 10, 11, 12};
+    // Every other column of the raster, and the raster transposed.
+    const RasterView<std::int64_t> odd(m.data.data() + 1, 3, 2, 4, 2);
+    EXPECT_EQ(row_sums(odd), (I64{6, 14, 22}));
+    EXPECT_EQ(col_sums(odd), (I64{18, 24}));
+    const RasterView<std::int64_t> transposed(m.data.data(), 4, 3, 1, 4);
+    EXPECT_EQ(row_sums(transposed), (I64{15, 18, 21, 24}));
+    EXPECT_EQ(col_sums(transposed), (I64{10, 26, 42}));
+    // Both from one pass: the same sums.
+    for (const auto& view : {odd, transposed}) {
+        const auto both = row_and_col_sums(view);
+        EXPECT_EQ(both.rows, row_sums(view));
+        EXPECT_EQ(both.cols, col_sums(view));
+    }
+    Canvas<std::uint8_t> u(300, 2);
+    u.block(0, 0, 300, 1);
+    EXPECT_EQ(row_and_col_sums(u.view()).cols, (std::vector<std::uint64_t>{300, 0}));
+}
+
 }  // namespace
 }  // namespace tessarik

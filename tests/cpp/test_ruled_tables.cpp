@@ -53,8 +53,8 @@ TEST(TableRect, EdgesAreTheFirstAndLastEntriesOfTheRuns) {
 TEST(HoldsRule, OnlyARulePixelInsideTheWindowCounts) {
     Canvas<> grid(20, 20);
     grid.block(5, 5, 6, 6);
-    EXPECT_TRUE(holds_rule(window_of(grid.view(), TableRect{5, 5, 5, 5})));
-    EXPECT_FALSE(holds_rule(window_of(grid.view(), TableRect{6, 0, 19, 19})));
+    EXPECT_TRUE(window_of(grid.view(), TableRect{5, 5, 5, 5}).any_set());
+    EXPECT_FALSE(window_of(grid.view(), TableRect{6, 0, 19, 19}).any_set());
 }
 
 // Text blocks of a strip 200 wide: rows of three blocks 10 rows high, in columns 10-49,

@@ -446,6 +446,24 @@ def test_hash_of_nan_edge_is_stable(td):
     assert hash(box) == hash(box) and box in {box}
 
 
+SPAN = {"color": 0, "font": "F", "bbox": (0, 0, 9, 9), "chars": [{"c": "a", "bbox": (0, 0, 9, 9)}]}
+
+
+@pytest.mark.parametrize("make", [
+    lambda td: td.Box([]),
+    lambda td: td.Box(None, 1, 2, 3, 4),
+    lambda td: td.Char("a", 1, 2, 3, 4),
+    lambda td: td.Box.load_span(SPAN).chars[0],  # a character of the span reader
+    lambda td: -td.Box([], 1, 2, 3, 4),
+])
+def test_own_empty_chars_list_is_one_list_for_good(td, make):
+    box, other = make(td), make(td)
+    first = box.chars
+    assert first == [] and box.chars is first and other.chars is not first
+    first.append(td.Char("z"))
+    assert box.chars is first and [c.str for c in box.chars] == ["z"] and other.chars == []
+
+
 @pytest.mark.parametrize(
     "operation",
     [lambda a: a + a, lambda a: a - a, lambda a: a * 2, lambda a: a / 2, lambda a: -a],

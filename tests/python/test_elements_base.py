@@ -101,11 +101,42 @@ def test_layout_skips_blank_lines(td):
 
 
 @pytest.mark.parametrize("text, kept", [("\n", False), ("\r\n\t\u3000", False), (" \n", False),
-                                        ("\nx\n", True), ("a\nb", True)])
+                                        ("\nx\n", True), ("a\nb", True),
+                                        ("\x1c\x1f\xa0\u2028", False), ("\u200b", True)])
 def test_layout_blank_test_spans_white_space_of_every_kind(td, text, kept):
     e = element_with_blocks(td, [raw_line(raw_span(text, 0, 0, 10))])
     e.layout()
     assert [l.text for l in e.lines] == ([text] if kept else [])
+
+
+def test_layout_blank_test_reads_every_span_of_the_line(td):
+    blank, text = raw_span(" ", 0, 0, 10), raw_span("x", 10, 0, 10)
+    e = element_with_blocks(td, [raw_line(blank, text)])
+    e.layout()
+    assert [l.text for l in e.lines] == [" x"]
+    # A character that is no text fails the test wherever it stands, as a join of the texts would.
+    broken = raw_span("y", 20, 0, 10)
+    broken["chars"][0]["c"] = None
+    e = element_with_blocks(td, [raw_line(text, broken)])
+    with pytest.raises(TypeError):
+        e.layout()
+
+
+def test_layout_reads_spans_through_the_span_reader_on_the_class(td, monkeypatch):
+    seen = []
+    own = td.Box.load_span
+
+    def reader(span):
+        seen.append(span["bbox"])
+        return own(span)
+
+    monkeypatch.setattr(td.Box, "load_span", reader)
+    e = element_with_blocks(td, [raw_line(raw_span("ab", 0, 0, 10))])
+    e.layout()
+    assert e.text == "ab" and seen == [(0, 0, 10, 10)]
+    monkeypatch.undo()
+    e.layout()
+    assert e.text == "ab" and len(seen) == 1
 
 
 def test_lines_at_one_height_in_two_blocks_merge(td):

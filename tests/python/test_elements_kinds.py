@@ -71,6 +71,15 @@ def test_title_test_length_limit(td, length, kind):
     assert type(got).__name__ == kind
 
 
+@pytest.mark.parametrize("length", [39, 40, 60])
+def test_load_paragraph_reads_the_text_whatever_its_length(td, length):
+    # A character whose value is no text fails the text read, on long paragraphs as well.
+    lines = make_lines(td, ("1 " + "x" * 60)[:length])
+    lines[0].chars[-1].str = None
+    with pytest.raises(TypeError):
+        td.Paragraph.load_paragraph(None, lines, 0, 0, 99, 9)
+
+
 @pytest.mark.parametrize("coords, rect", [((1, 2, 3, 4), (1.0, 2.0, 3.0, 4.0)),
                                           ((1, 2), (0, 0, 0, 0))])
 def test_load_paragraph_without_lines(td, coords, rect):

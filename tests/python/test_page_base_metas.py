@@ -1,6 +1,8 @@
 """The base elements of a PDF page: pictures from embedded images and large drawings, rules
 painted into the ruling raster, ruled-table candidates from its runs, and raw text blocks
 placed into candidates, pictures or new paragraphs."""
+import gc
+
 import cv2
 import numpy as np
 import pymupdf
@@ -110,6 +112,21 @@ def test_page_with_text_only(td, make_page):
     assert not page.grid.any() and page.meta_list == [] and page.binary is None
 
 
+def test_ruling_raster_is_a_new_zero_array_after_others_were_freed(td, make_page):
+    def text_only(page):
+        page.insert_text((50, 100), "text", fontsize=11)
+
+    for _ in range(3):
+        page = make_page(text_only)
+        page.get_base_metas()
+        grid = page.grid
+        assert grid.dtype == np.int64 and grid.shape == (H, W)
+        assert grid.flags.c_contiguous and grid.flags.writeable and not grid.any()
+        grid[:] = 7  # dirtied before it is freed: the next page's raster must not show it
+        del page, grid
+        gc.collect()
+
+
 def test_ruled_table_of_separate_lines_receives_its_blocks(td, make_page):
     cols, rows = [50, 150, 250], [100, 130, 160]
 
@@ -203,6 +220,78 @@ def test_image_drawn_twice_gives_two_pictures(td, make_page):
     found = pictures(td, page.get_base_metas())
     assert [(g.x, g.y, g.r, g.b) for g in found] == [(0, 0, 50, 50), (100, 100, 150, 150)]
     assert [g.img_id for g in found] == xrefs * 2
+
+
+def library_image_pictures(lib_page):
+    """The image pictures as the library's own search finds them, one image at a time."""
+    seen, placed, out = set(), set(), []
+    for item in lib_page.get_images():
+        xref = item[0]
+        if xref in seen:
+            continue
+        seen.add(xref)
+        for r in lib_page.get_image_rects(xref):
+            if tuple(r) not in placed:
+                placed.add(tuple(r))
+                out.append((tuple(r), xref))
+    return out
+
+
+def rgb_pixmap(level):
+    return pymupdf.Pixmap(pymupdf.csRGB, 2, 2, bytes([level, 40, 90]) * 4, False)
+
+
+def inline_image(page, rect, level):
+    """An image written into the content stream itself: no object of its own, no xref."""
+    x0, y0, x1, y1 = rect
+    pixels = bytes([level, 40, 90]) * 4
+    ops = (f"q {x1 - x0} 0 0 {y1 - y0} {x0} {page.rect.height - y1} cm "
+           "BI /W 2 /H 2 /CS /RGB /BPC 8 ID ").encode() + pixels + b" EI Q"
+    xref = page.get_contents()[0]
+    page.parent.update_stream(xref, page.read_contents() + b"\n" + ops)
+
+
+def distinct_images(page):
+    page.insert_image((0, 0, 50, 50), stream=png(level=40), keep_proportion=False)
+    page.insert_image((100, 0, 180, 60), stream=png(w=80, level=200), keep_proportion=False)
+    page.insert_image((200, 0, 250, 50), stream=png(level=90), keep_proportion=False)
+
+
+def equal_pixels_two_objects(page):
+    # Two image objects with the same pixels: the library finds both places for each.
+    doc = page.parent
+    first = page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(10), keep_proportion=False)
+    twin = doc.get_new_xref()
+    doc.update_object(twin, doc.xref_object(first))
+    doc.update_stream(twin, doc.xref_stream(first))
+    page.insert_image((100, 100, 150, 150), xref=twin, keep_proportion=False)
+    page.insert_image((300, 300, 350, 350), pixmap=rgb_pixmap(250), keep_proportion=False)
+
+
+def inline_twin(page):
+    # An inline image with the pixels of an image object is found as one of its places.
+    page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(10), keep_proportion=False)
+    inline_image(page, (200, 200, 260, 260), 10)
+    inline_image(page, (300, 300, 360, 360), 99)
+
+
+def in_forms(page):
+    src = pymupdf.open()
+    for level in (40, 200):
+        sp = src.new_page(width=100, height=100)
+        sp.insert_image((0, 0, 100, 100), stream=png(level=level), keep_proportion=False)
+    page.show_pdf_page(pymupdf.Rect(0, 0, 200, 200), src, 0)
+    page.show_pdf_page(pymupdf.Rect(300, 300, 500, 500), src, 1)
+    page.show_pdf_page(pymupdf.Rect(0, 600, 100, 700), src, 0)
+
+
+@pytest.mark.parametrize("draw", [distinct_images, equal_pixels_two_objects, inline_twin,
+                                  in_forms])
+def test_image_pictures_are_where_the_library_finds_each_image(td, make_page, draw):
+    page = make_page(draw)
+    expected = library_image_pictures(page.own)
+    found = [((g.x, g.y, g.r, g.b), g.img_id) for g in pictures(td, page.get_base_metas())]
+    assert sorted(found) == sorted(expected) and expected
 
 
 def test_image_listed_but_not_drawn_gives_no_picture(td):

@@ -1,5 +1,7 @@
 """The analysis of a PDF page by Page.parse: base elements, columns, borderless tables, the
 paragraph re-split into paragraphs and titles, and ruling lines."""
+import gc
+
 import cv2
 import numpy as np
 import pymupdf
@@ -239,6 +241,25 @@ def test_paragraph_resplit(td, given, rights, texts, pieces):
     assert all(e is not made[0] for e in page.meta_list)
 
 
+@pytest.mark.parametrize("strs, closes", [
+    (["a", "。 "], True),           # one character holding both
+    (["a", "。", " ", ""], True),    # an empty character after them
+    (["。", " b"], False),
+    ([" "], False),
+    ([], False),
+])
+def test_full_stop_test_reads_the_line_text_as_joined(td, given, strs, closes):
+    def make(page):
+        chars = [td.Char(s, 50 + 10 * i, 100, 60 + 10 * i, 112) for i, s in enumerate(strs)]
+        lines = [td.TextLine([td.Box(chars, 50, 100, 500, 112)], 50, 100, 500, 112),
+                 text_line(td, "next", 50, 112, 500, 124)]
+        return [td.Paragraph(page, lines, 50, 100, 500, 124)]
+
+    page = given(make)
+    page.parse()
+    assert [len(e.lines) for e in page.meta_list] == ([1, 1] if closes else [2])
+
+
 def test_numbered_bold_piece_becomes_a_title(td, given):
     def make(page):
         line = text_line(td, "2.3 Results", 50, 100, 200, 112, font="Helvetica-Bold")
@@ -327,6 +348,45 @@ def test_split_columns_cuts_at_the_gutter(td):
     assert l_raster[:, :251].all() and not l_raster[:, 251:].any()
 
 
+@pytest.mark.parametrize("make_grid", [
+    lambda rows, cols: np.zeros((rows, cols), dtype=np.int64),
+    lambda rows, cols: np.zeros((rows * 2, cols * 3), dtype=np.int64)[::2, ::3],  # a view
+    lambda rows, cols: np.zeros((rows, cols), dtype=np.float64),
+    lambda rows, cols: np.zeros((rows, cols), dtype=np.int32),
+])
+def test_split_columns_moves_the_ruling_raster_into_the_columns(td, make_grid):
+    page = td.Page(None, 0)
+    page.grid = grid = make_grid(300, 500)
+    rng = np.random.default_rng(3)
+    grid[rng.integers(0, 300, 400), rng.integers(0, 500, 400)] = rng.integers(1, 5, 400)
+    ruling = np.array(grid, dtype=np.int64)
+    metas = [td.Paragraph(page, [], x, y, x + 99, y + 99) for x in (20, 301) for y in (0, 100)]
+    (_, left), (_, right) = page._split_columns(metas)
+    cut = (119 + 301) // 2
+    assert right is grid and left.dtype == np.int64 and left.shape == grid.shape
+    assert np.array_equal(left[:, :cut + 1], ruling[:, :cut + 1]) and not left[:, cut + 1:].any()
+    assert not grid[:, :cut + 1].any() and np.array_equal(grid[:, cut + 1:], ruling[:, cut + 1:])
+
+
+@pytest.mark.parametrize("column", [
+    np.full((H, W), 2, dtype=np.int64),
+    np.full((H, W), 2, dtype=np.int32),  # another kind: cast by the array library
+    np.full((1, W), 2, dtype=np.int64),  # another shape: broadcast by the array library
+])
+def test_parse_adds_the_column_rasters_back_into_the_ruling_raster(td, column):
+    class Split(td.Page):
+        def get_base_metas(self):
+            self.grid = np.ones((H, W), dtype=np.int64)
+            return []
+
+        def _split_columns(self, meta_list):
+            return [[[], column], [meta_list, self.grid]]
+
+    page = Split(None, 0, 0, 0, W, H)
+    page.parse()
+    assert page.grid.dtype == np.int64 and (page.grid == 3).all()
+
+
 def test_split_columns_without_a_cut(td):
     page = td.Page(None, 0)
     page.grid = np.zeros((100, 100), dtype=np.int64)
@@ -383,3 +443,70 @@ def test_scattered_drawings_and_text_past_the_edges(td, seed):
     assert all(isinstance(e, kinds) for e in p.meta_list)
     assert isinstance(p.text, str)
     doc.close()
+
+
+@pytest.mark.parametrize("fails", [False, True])
+@pytest.mark.parametrize("enabled", [True, False])
+def test_parse_pauses_the_collector_and_leaves_it_as_it_was(td, given, enabled, fails):
+    seen = []
+
+    def make(page):
+        seen.append(gc.isenabled())
+        if fails:
+            raise RuntimeError("broken page")
+        return [paragraph(td, page, [500])]
+
+    was = gc.isenabled()
+    (gc.enable if enabled else gc.disable)()
+    try:
+        page = given(make)
+        if fails:
+            with pytest.raises(RuntimeError, match="broken page"):
+                page.parse()
+        else:
+            page.parse()
+        assert gc.isenabled() is enabled
+    finally:
+        (gc.enable if was else gc.disable)()
+    assert seen == [False]
+
+
+def test_ocr_road_runs_with_the_collector_as_the_caller_left_it(td):
+    class Scanned(td.Page):
+        def parse_ocr(self):
+            self.collector_running = gc.isenabled()
+
+    doc = pymupdf.open()
+    doc.new_page(width=200, height=200)
+    page = Scanned(doc, 0, 0, 0, 200, 200)
+    assert gc.isenabled()
+    assert page.parse() is page
+    assert page.collector_running and gc.isenabled()
+
+
+@pytest.mark.parametrize("rotation", [0, 90])
+def test_parse_reads_the_raw_text_the_library_gives(td, report, rotation):
+    """Inside parse every base element reads the same raw text as a direct reading of the page
+    gives (parse's own reading of the page and its rectangles takes faster roads)."""
+    doc = pymupdf.open("pdf", report.tobytes())
+    lib_page = doc[0]
+    # Text reaching out of the picture: a paragraph of its own, which the picture, given no
+    # block, reads from under its own rectangle as well.
+    lib_page.insert_text((150, 470), "text across the picture edge", fontsize=10)
+    lib_page.add_freetext_annot((300, 700, 500, 730), "annotated words", fontsize=10)
+    lib_page.set_rotation(rotation)
+    doc = pymupdf.open("pdf", doc.tobytes())
+    seen = {}
+
+    class Recorded(td.Page):
+        def get_base_metas(self):
+            base = super().get_base_metas()
+            seen["inside"] = [(type(e).__name__, e._blocks, e.text) for e in base]
+            return base
+
+    Recorded(doc, 0, 0, 0, W, H).parse()
+    direct = td.Page(doc, 0, 0, 0, W, H).get_base_metas()
+    assert seen["inside"] == [(type(e).__name__, e._blocks, e.text) for e in direct]
+    picture = next(e for e in direct if isinstance(e, td.Graph))
+    assert picture._blocks and picture.text.startswith("text acr")
+    assert any("annotated words" in e.text for e in direct)
