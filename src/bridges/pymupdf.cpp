@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace tessarik::pymupdf {
@@ -250,10 +251,14 @@ std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
     if (!drawn) {
         // Other page objects (stand-ins, wrappers) and pages of unknown blocks: the library's
         // own search, one image at a time.
+        std::set<std::array<double, 4>> placed;
         for (std::size_t i = 0; i < xrefs.size(); ++i)
-            for (py::handle r : image_rects(page, xrefs[i]))
-                out[i].push_back({r.attr("x0").cast<double>(), r.attr("y0").cast<double>(),
-                                  r.attr("x1").cast<double>(), r.attr("y1").cast<double>()});
+            for (py::handle r : image_rects(page, xrefs[i])) {
+                const std::array<double, 4> rect{
+                    r.attr("x0").cast<double>(), r.attr("y0").cast<double>(),
+                    r.attr("x1").cast<double>(), r.attr("y1").cast<double>()};
+                if (placed.insert(rect).second) out[i].push_back(rect);
+            }
         return out;
     }
     const py::object& mupdf = layer->mupdf;
@@ -272,11 +277,18 @@ std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
         return digests.emplace(id, std::string(md5)).first->second;
     };
     py::object pdf = layer->as_pdf(page.attr("parent"));
+    std::vector<bool> taken(drawn->size(), false);
     for (std::size_t i = 0; i < xrefs.size(); ++i) {
         py::object image = load_image(*layer, pdf, xrefs[i]);
         const std::uintptr_t id = image_id(image);
-        for (const DrawnImage& d : *drawn)
-            if (d.id == id || digest(image, id) == digest(d.image, d.id)) out[i].push_back(d.rect);
+        for (std::size_t k = 0; k < drawn->size(); ++k) {
+            const DrawnImage& d = (*drawn)[k];
+            if (taken[k] || (d.id != id && digest(image, id) != digest(d.image, d.id))) continue;
+            taken[k] = true;
+            // Equal pixels drawn twice at one rectangle are one place.
+            if (std::find(out[i].begin(), out[i].end(), d.rect) == out[i].end())
+                out[i].push_back(d.rect);
+        }
     }
     return out;
 }

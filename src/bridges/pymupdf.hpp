@@ -43,9 +43,13 @@ py::object image_list(py::handle page);
 // drawing order; empty when it is listed but never drawn.
 py::object image_rects(py::handle page, py::handle xref);
 // The rectangles (x0, y0, x1, y1) where each of the given images is drawn on the page, one
-// list per cross-reference number in the order given, as image_rects(page, xref) gives them
-// for each: the places of the images whose pixels equal the image's own. Found from one text
-// page of the page's images, decoding an image only where its pixels must be compared.
+// list per cross-reference number in the order given. The library finds an image at every
+// place where an image with the same pixels is drawn (image_rects); here each place goes to
+// the first of the images found there only, so that two objects with equal pixels make one
+// picture per place while different images drawn at one rectangle keep a picture each. Found
+// from one text page of the page's images, decoding an image only where its pixels must be
+// compared. Page objects other than the library's own are searched one image at a time, and
+// there a rectangle an earlier image took is not given again.
 std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
     py::handle page, const std::vector<py::object>& xrefs);
 // The page's vector drawings, each a mapping with "rect" (x0, y0, x1, y1) and "fill" (colour

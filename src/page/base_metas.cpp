@@ -60,9 +60,8 @@ public:
 
     // One picture per place an embedded image is drawn, found by the image's cross-reference
     // number (never by its name, which two images may share). An image listed more than once
-    // (once per name it is drawn under) is looked up once, and a place already taken by an
-    // earlier image (the library finds images by their pixels, so equal images share their
-    // places) gets no second picture.
+    // (once per name it is drawn under) is looked up once; a place where two images with equal
+    // pixels are found (the library finds images by their pixels) is the first one's.
     void add_images(py::handle own, py::handle images) {
         std::set<std::int64_t> seen;
         std::vector<py::object> xrefs;
@@ -71,10 +70,9 @@ public:
             if (seen.insert(xref.cast<std::int64_t>()).second) xrefs.push_back(xref);
         }
         const auto places = pymupdf::image_rects_by_xref(own, xrefs);
-        std::set<std::array<double, 4>> placed;
         for (std::size_t i = 0; i < xrefs.size(); ++i)
             for (const auto& [x0, y0, x1, y1] : places[i]) {
-                if (!drawn_box(x0, y0, x1, y1) || !placed.insert({x0, y0, x1, y1}).second) continue;
+                if (!drawn_box(x0, y0, x1, y1)) continue;
                 auto g = std::make_unique<Graph>(page_, py::list(), coords(x0, y0, x1, y1));
                 g->img_id = xrefs[i];
                 add(py::cast(std::move(g)));

@@ -223,16 +223,18 @@ def test_image_drawn_twice_gives_two_pictures(td, make_page):
 
 
 def library_image_pictures(lib_page):
-    """The image pictures as the library's own search finds them, one image at a time."""
+    """The image pictures as the library's own search finds them, one image at a time: it finds
+    an image wherever one with the same pixels is drawn, so such a place is the first image's."""
     seen, placed, out = set(), set(), []
     for item in lib_page.get_images():
         xref = item[0]
         if xref in seen:
             continue
         seen.add(xref)
+        pixels = pymupdf.Pixmap(lib_page.parent, xref).digest
         for r in lib_page.get_image_rects(xref):
-            if tuple(r) not in placed:
-                placed.add(tuple(r))
+            if (tuple(r), pixels) not in placed:
+                placed.add((tuple(r), pixels))
                 out.append((tuple(r), xref))
     return out
 
@@ -268,6 +270,19 @@ def equal_pixels_two_objects(page):
     page.insert_image((300, 300, 350, 350), pixmap=rgb_pixmap(250), keep_proportion=False)
 
 
+def stacked_images(page):
+    # Different images drawn at one rectangle (a scan's background and foreground layers): a
+    # picture each. Equal twins stacked at another rectangle: one picture.
+    page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(10), keep_proportion=False)
+    page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(200), keep_proportion=False)
+    doc = page.parent
+    first = page.insert_image((100, 100, 150, 150), pixmap=rgb_pixmap(90), keep_proportion=False)
+    twin = doc.get_new_xref()
+    doc.update_object(twin, doc.xref_object(first))
+    doc.update_stream(twin, doc.xref_stream(first))
+    page.insert_image((100, 100, 150, 150), xref=twin, keep_proportion=False)
+
+
 def inline_twin(page):
     # An inline image with the pixels of an image object is found as one of its places.
     page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(10), keep_proportion=False)
@@ -285,8 +300,8 @@ def in_forms(page):
     page.show_pdf_page(pymupdf.Rect(0, 600, 100, 700), src, 0)
 
 
-@pytest.mark.parametrize("draw", [distinct_images, equal_pixels_two_objects, inline_twin,
-                                  in_forms])
+@pytest.mark.parametrize("draw", [distinct_images, equal_pixels_two_objects, stacked_images,
+                                  inline_twin, in_forms])
 def test_image_pictures_are_where_the_library_finds_each_image(td, make_page, draw):
     page = make_page(draw)
     expected = library_image_pictures(page.own)
