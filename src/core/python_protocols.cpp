@@ -286,18 +286,19 @@ void* refuse_unconstructed(std::size_t) {
 }  // namespace
 
 py::metaclass layout_metaclass() {
-    // Made from a spec so that the interpreter records its call and attribute setting as the
-    // class's own (__call__ and __setattr__ in its dictionary): a Python metaclass derived from
-    // it then inherits them rather than pybind11's.
+    // Made by PyType_FromSpecWithBases so that the interpreter records its call and attribute
+    // setting as the class's own (__call__ and __setattr__ in its dictionary): a Python
+    // metaclass derived from it then inherits them rather than pybind11's.
     static PyObject* meta = [] {
         static PyType_Slot slots[] = {
             {Py_tp_call, reinterpret_cast<void*>(layout_meta_call)},
             {Py_tp_setattro, reinterpret_cast<void*>(layout_meta_setattro)},
             {0, nullptr}};
-        static PyType_Spec spec = {"tessarik.document.layout_type", 0, 0,
-                                   Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, slots};
+        static PyType_Spec type_slots = {"tessarik.document.layout_type", 0, 0,
+                                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, slots};
         auto* base = reinterpret_cast<PyObject*>(py::detail::get_internals().default_metaclass);
-        PyObject* made = PyType_FromSpecWithBases(&spec, py::make_tuple(py::handle(base)).ptr());
+        PyObject* made =
+            PyType_FromSpecWithBases(&type_slots, py::make_tuple(py::handle(base)).ptr());
         if (!made) throw py::error_already_set();
         return made;  // lives as long as the classes made with it
     }();

@@ -259,14 +259,19 @@ def distinct_images(page):
     page.insert_image((200, 0, 250, 50), stream=png(level=90), keep_proportion=False)
 
 
-def equal_pixels_two_objects(page):
-    # Two image objects with the same pixels: the library finds both places for each.
+def image_and_twin(page, rect, twin_rect, level):
+    """An image object drawn at rect and a second object with the same pixels at twin_rect."""
     doc = page.parent
-    first = page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(10), keep_proportion=False)
+    first = page.insert_image(rect, pixmap=rgb_pixmap(level), keep_proportion=False)
     twin = doc.get_new_xref()
     doc.update_object(twin, doc.xref_object(first))
     doc.update_stream(twin, doc.xref_stream(first))
-    page.insert_image((100, 100, 150, 150), xref=twin, keep_proportion=False)
+    page.insert_image(twin_rect, xref=twin, keep_proportion=False)
+
+
+def equal_pixels_two_objects(page):
+    # Two image objects with the same pixels: the library finds both places for each.
+    image_and_twin(page, (0, 0, 50, 50), (100, 100, 150, 150), 10)
     page.insert_image((300, 300, 350, 350), pixmap=rgb_pixmap(250), keep_proportion=False)
 
 
@@ -275,12 +280,7 @@ def stacked_images(page):
     # picture each. Equal twins stacked at another rectangle: one picture.
     page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(10), keep_proportion=False)
     page.insert_image((0, 0, 50, 50), pixmap=rgb_pixmap(200), keep_proportion=False)
-    doc = page.parent
-    first = page.insert_image((100, 100, 150, 150), pixmap=rgb_pixmap(90), keep_proportion=False)
-    twin = doc.get_new_xref()
-    doc.update_object(twin, doc.xref_object(first))
-    doc.update_stream(twin, doc.xref_stream(first))
-    page.insert_image((100, 100, 150, 150), xref=twin, keep_proportion=False)
+    image_and_twin(page, (100, 100, 150, 150), (100, 100, 150, 150), 90)
 
 
 def inline_twin(page):
