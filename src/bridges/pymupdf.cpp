@@ -3,6 +3,7 @@
 #include <pybind11/gil_safe_call_once.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -257,7 +258,10 @@ std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
                 const std::array<double, 4> rect{
                     r.attr("x0").cast<double>(), r.attr("y0").cast<double>(),
                     r.attr("x1").cast<double>(), r.attr("y1").cast<double>()};
-                if (placed.insert(rect).second) out[i].push_back(rect);
+                // Only finite rectangles can be ordered in the set; no picture stands on others.
+                const bool finite = std::all_of(rect.begin(), rect.end(),
+                                                [](double v) { return std::isfinite(v); });
+                if (finite && placed.insert(rect).second) out[i].push_back(rect);
             }
         return out;
     }
