@@ -150,7 +150,8 @@ void init_base_element(py::module_& m) {
     def_method(cls, "layout", [](py::handle self) { base_layout(self); },
                "Rebuilds the text lines and characters from the raw text (get_blocks).");
     cls.def_property_readonly("global_y", &BaseElement::global_y,
-                              "The top edge in document-wide coordinates: y plus the page's y.");
+                              "The top edge in document-wide coordinates: y plus the page's y "
+                              "(y without a page).");
     def_classmethod(cls, "load", &load, py::arg("j"),
                     "An element of the class called on from its record `j` (a Dict), without "
                     "a page:\none line of one piece, each character spanning the rectangle.");

@@ -79,15 +79,16 @@ void def_profile_operations(py::class_<Utils>& cls) {
         "The integer midpoints of the gaps between consecutive runs of get_sections.");
     def_mask_cut(cls, "find_x_middles", "col_gap",
                  [](auto m, double g) { return find_x_middles(m, g); },
-                 "The column positions in the gaps between the ink columns of the 0/1 mask "
-                 "`binary`.");
+                 "The column positions in the gaps between the runs of filled columns of the "
+                 "0/1 mask\n`binary`.");
     def_mask_cut(cls, "find_y_bottoms", "row_gap",
                  [](auto m, double g) { return find_y_bottoms(m, g); },
-                 "The first row of every run of ink rows of the 0/1 mask `binary` after the "
-                 "first run.");
+                 "The first row of every run of filled rows of the 0/1 mask `binary`, the first "
+                 "run\nleft out.");
     def_mask_cut(cls, "find_y_middles", "row_gap",
                  [](auto m, double g) { return find_y_middles(m, g); },
-                 "The row positions in the gaps between the ink rows of the 0/1 mask `binary`.");
+                 "The row positions in the gaps between the runs of filled rows of the 0/1 "
+                 "mask `binary`.");
     cls.def_static(
         "find_middles",
         [](py::handle binary, py::handle col_gap, py::handle row_gap) {
