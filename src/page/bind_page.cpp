@@ -169,13 +169,10 @@ void init_page(py::module_& m) {
     def_method(cls, "fresh", &Page::fresh,
                "Takes the characters of the elements again, in meta_list order, as the page's "
                "chars.");
-    cls.def(
-        "__str__",
-        [](const Page& self) {
-            return py::str(py::make_tuple(self.x.to_python(), self.y.to_python(),
-                                          self.r.to_python(), self.b.to_python(), self.index));
-        },
-        "The string form: the tuple (x, y, r, b, index).");
+    cls.def("__str__", [](const Page& self) {
+        return py::str(py::make_tuple(self.x.to_python(), self.y.to_python(), self.r.to_python(),
+                                      self.b.to_python(), self.index));
+    }, "The string form: the tuple (x, y, r, b, index).");
     cls.def(
         "__cmp__", [](const Page& self, py::handle other) {
             return self.index - py::object(other.attr("index"));
@@ -196,12 +193,9 @@ void init_page(py::module_& m) {
         },
         py::arg("other"), "Page order: by page number.");
     // Identity, not index: equal pages of different documents stay separate keys.
-    cls.def(
-        "__hash__",
-        [](py::handle self) {
-            return py::hash(py::int_(reinterpret_cast<std::uintptr_t>(self.ptr())));
-        },
-        "The hash of the page object's identity, not of its page number.");
+    cls.def("__hash__", [](py::handle self) {
+        return py::hash(py::int_(reinterpret_cast<std::uintptr_t>(self.ptr())));
+    }, "The hash of the page object's identity, not of its page number.");
     cls.def("drawRect", &draw_rect, py::arg("rect"), py::arg("color") = py::none(),
             py::arg("fill") = py::none(),
             "Draws the rectangle `rect` (in PDF page coordinates) onto the PDF page, on top of "
