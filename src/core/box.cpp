@@ -338,44 +338,65 @@ std::optional<bool> own_text_ends_with(py::handle box, std::u32string_view suffi
 }
 
 void init_box(py::module_& m) {
-    py::class_<Box, Serializable> cls(m, "Box", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
+    py::class_<Box, Serializable> cls(
+        m, "Box",
+        "A rectangle x, y, r, b (left, top, right, bottom; y grows downwards) with the characters\n"
+        "it covers: the base of characters, text lines, elements and pages.",
+        py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle chars, const py::args& coords) {
                 return std::make_unique<Box>(chars, coords);
             }),
-            py::arg("chars"));
+            py::arg("chars"),
+            "A box over `chars` (a list of Char, or None), with the edges x, y, r, b as *args;\n"
+            "with fewer than four it is the bounding box of the chars rounded outwards (all 0\n"
+            "without chars).");
 
     // Fields.
-    auto edge = [&](const char* name, Num Box::*field) {
+    auto edge = [&](const char* name, Num Box::*field, const char* doc) {
         cls.def_property(
             name, [field](const Box& self) { return (self.*field).to_python(); },
-            [field](Box& self, py::handle v) { self.*field = Num::from_python(v); });
+            [field](Box& self, py::handle v) { self.*field = Num::from_python(v); }, doc);
     };
-    edge("x", &Box::x);
-    edge("y", &Box::y);
-    edge("r", &Box::r);
-    edge("b", &Box::b);
-    cls.def_readwrite("color", &Box::color);
+    edge("x", &Box::x, "The left edge.");
+    edge("y", &Box::y, "The top edge (y grows downwards).");
+    edge("r", &Box::r, "The right edge.");
+    edge("b", &Box::b, "The bottom edge.");
+    cls.def_readwrite("color", &Box::color,
+                      "The colour as a 24-bit 0xRRGGBB integer (0 unless set).");
     cls.def_property(
         "chars", [](const Box& self) { return self.chars(); },
-        [](Box& self, py::object v) { self.set_chars(std::move(v)); });
-    cls.def_readwrite("row_span", &Box::row_span);
-    cls.def_readwrite("col_span", &Box::col_span);
+        [](Box& self, py::object v) { self.set_chars(std::move(v)); },
+        "The Char objects the box covers: the very list it was given, not a copy.");
+    cls.def_readwrite("row_span", &Box::row_span,
+                      "The table rows a cell covers (1; 0 with col_span 0 marks a covered cell).");
+    cls.def_readwrite("col_span", &Box::col_span,
+                      "The table columns a cell covers (1 unless set).");
 
     // Measures.
     cls.def_property(
         "width", [](const Box& self) { return self.width().to_python(); },
-        [](Box& self, double w) { self.r = self.x + Num::real(w); });
+        [](Box& self, double w) { self.r = self.x + Num::real(w); },
+        "The width |r - x|; setting it moves r to x + width.");
     cls.def_property(
         "height", [](const Box& self) { return self.height().to_python(); },
-        [](Box& self, double h) { self.b = self.y + Num::real(h); });
-    cls.def_property_readonly("center", [](const Box& self) {
-        return py::make_tuple(((self.x + self.r) / Num::integer(2)).value(),
-                              ((self.y + self.b) / Num::integer(2)).value());
-    });
-    cls.def_property_readonly("text", [](Box& self) { return self.text(); });
-    cls.def_property_readonly("is_line", &Box::is_line);
+        [](Box& self, double h) { self.b = self.y + Num::real(h); },
+        "The height |b - y|; setting it moves b to y + height.");
+    cls.def_property_readonly(
+        "center",
+        [](const Box& self) {
+            return py::make_tuple(((self.x + self.r) / Num::integer(2)).value(),
+                                  ((self.y + self.b) / Num::integer(2)).value());
+        },
+        "The unrounded midpoint ((x + r) / 2, (y + b) / 2).");
+    cls.def_property_readonly("text", [](Box& self) { return self.text(); },
+                              "The texts of the characters joined (empty without characters).");
+    cls.def_property_readonly("is_line", &Box::is_line,
+                              "Whether the box is lower than 8 (a table also: narrower than 8); "
+                              "such a box tests false.");
     cls.def_property_readonly("rect",
-                              [](const Box& self) { return rounded_edges(self.rect_edges()); });
+                              [](const Box& self) { return rounded_edges(self.rect_edges()); },
+                              "The rectangle rounded outwards: (floor x, floor y, ceil r, "
+                              "ceil b).");
 
     // Geometry. The operators reach include_box, intersect and include_point by name, so a
     // subclass that redefines one of them changes the operators resting on it.
@@ -383,14 +404,14 @@ void init_box(py::module_& m) {
         "include_point", [](Box& self, double px, double py_) {
             self.include_point(Num::real(px), Num::real(py_));
         },
-        py::arg("x"), py::arg("y"));
+        py::arg("x"), py::arg("y"), "Grows the box in place to take in the point (x, y).");
     cls.def(
         "include_box", [](py::object self, py::handle box) {
             self.attr("include_point")(box.attr("x"), box.attr("y"));
             self.attr("include_point")(box.attr("r"), box.attr("b"));
             return self;
         },
-        py::arg("box"));
+        py::arg("box"), "Grows the box in place to take in `box`; returns the box itself.");
     cls.def(
         "intersect", [](py::object self, py::handle o) {
             if (!self.attr("is_intersect")(o).cast<bool>())
@@ -400,14 +421,19 @@ void init_box(py::module_& m) {
             return new_box(py::none(), max(a.x, e.x), max(a.y, e.y), min(a.r, e.r),
                            min(a.b, e.b));
         },
-        py::arg("b"));
+        py::arg("b"),
+        "The overlap with `b` as a new box without characters (all 0 when they do not "
+        "intersect).");
     cls.def(
         "is_intersect", [](const Box& self, py::handle o) { return is_intersect(self, o); },
-        py::arg("b"));
+        py::arg("b"), "Whether the box overlaps `b`; boxes that only touch do not.");
 
     // Record.
-    def_method(cls, "json", [](py::handle self) { return base_record(self); });
-    def_classmethod(cls, "load", &load, py::arg("j"));
+    def_method(cls, "json", [](py::handle self) { return base_record(self); },
+               "The box record: x, y (rounded down), r, b (rounded up), str and type.");
+    def_classmethod(cls, "load", &load, py::arg("j"),
+                    "A box of the class called on from its record `j` (a Dict), with one 10 by 10\n"
+                    "character at its top-left corner per letter of the record's text.");
 
     // Python protocols.
     cls.def(
@@ -415,54 +441,63 @@ void init_box(py::module_& m) {
         [](const Box& self, py::handle i) -> py::object {
             return edges_tuple(self.rect_edges())[i];
         },
-        py::arg("i"));
-    cls.def("__lt__", &less, py::arg("other"));
-    cls.def("__pos__", [](py::object self) { return self; });
+        py::arg("i"), "Item `i` of (x, y, r, b); slices too.");
+    cls.def("__lt__", &less, py::arg("other"), "Top-down order: by y, then by x.");
+    cls.def("__pos__", [](py::object self) { return self; }, "The box itself.");
     cls.def("__neg__",
-            [](const Box& a) { return new_box(shared_chars(a), -a.x, -a.y, -a.r, -a.b); });
-    cls.def("__bool__", [](const Box& self) { return !self.is_line(); });
+            [](const Box& a) { return new_box(shared_chars(a), -a.x, -a.y, -a.r, -a.b); },
+            "A new box with every edge negated, over the same characters.");
+    cls.def("__bool__", [](const Box& self) { return !self.is_line(); },
+            "False for a box that counts as a line (is_line).");
     cls.attr("__nonzero__") = cls.attr("__dict__")["__bool__"];
-    cls.def("__eq__", &rect_equals, py::arg("rect"));
-    cls.def("__abs__", [](const Box& self) {
-        return ((self.r - self.x) * (self.b - self.y)).to_python();
-    });
+    cls.def("__eq__", &rect_equals, py::arg("rect"), "Whether the four edges are equal.");
+    cls.def(
+        "__abs__",
+        [](const Box& self) { return ((self.r - self.x) * (self.b - self.y)).to_python(); },
+        "The area (r - x) * (b - y).");
     cls.def(
         "__add__", [](const Box& a, py::handle o) {
             py::object chars = a.chars() + o.attr("chars");
             const Rect e = Rect::of(o);
             return new_box(chars, min(a.x, e.x), min(a.y, e.y), max(a.r, e.r), max(a.b, e.b));
         },
-        py::arg("b"));
+        py::arg("b"), "A new box spanning both boxes, with the characters of both.");
     cls.def(
         "__sub__", [](const Box& a, py::handle o) {
             const Num ox = num_attr(o, "x"), oy = num_attr(o, "y");
             return new_box(shared_chars(a), a.x - ox, a.y - oy, a.r - ox, a.b - oy);
         },
-        py::arg("b"));
+        py::arg("b"),
+        "A new box relative to the top-left corner of `b`, over the same characters.");
     cls.def(
         "__mul__", [](const Box& a, py::handle factor) {
             const Num k = Num::from_python(factor);
             return new_box(shared_chars(a), a.x * k, a.y * k, a.r * k, a.b * k);
         },
-        py::arg("m"));
+        py::arg("m"), "A new box with every edge multiplied by the number `m`.");
     cls.def(
         "__truediv__", [](const Box& a, py::handle factor) {
             const Num k = Num::from_python(factor);
             return new_box(shared_chars(a), a.x / k, a.y / k, a.r / k, a.b / k);
         },
-        py::arg("m"));
+        py::arg("m"), "A new box with every edge divided by the number `m`.");
     cls.attr("__div__") = cls.attr("__dict__")["__truediv__"];
     cls.def(
         "__contains__", [](const Box& self, py::handle o) { return contains(self, o); },
-        py::arg("x"));
+        py::arg("x"),
+        "Whether `x` lies in the box, edges included: a box, a point (x, y) or rectangle\n"
+        "(x, y, r, b); a number is tested against the four edges.");
     cls.def(
         "__or__", [](py::object self, py::handle o) { return self.attr("include_box")(o); },
-        py::arg("b"));
+        py::arg("b"), "Grows the box in place to take in `b` (include_box); returns the box.");
     cls.def(
         "__and__", [](py::object self, py::handle o) { return self.attr("intersect")(o); },
-        py::arg("b"));
-    cls.def("__hash__", [](const Box& self) { return box_hash(self); });
-    def_classmethod(cls, "load_span", &load_span, py::arg("span"));
+        py::arg("b"), "The overlap with `b` as a new box (intersect).");
+    cls.def("__hash__", [](const Box& self) { return box_hash(self); },
+            "The hash of the four edges.");
+    def_classmethod(cls, "load_span", &load_span, py::arg("span"),
+                    "A box of the class called on from a span of the PDF's raw text (a plain "
+                    "dict),\nwith one Char per character carrying the span's font and colour.");
     own_span_reader() = cls.attr("__dict__")["load_span"];
 }
 

@@ -39,19 +39,27 @@ py::object equals(const Char& self, py::handle other) {
 }  // namespace
 
 void init_char(py::module_& m) {
-    py::class_<Char, Box> cls(m, "Char", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
+    py::class_<Char, Box> cls(m, "Char", "A box for one character: its text, font and colour.",
+                              py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle value, const py::args& coords) {
                 return std::make_unique<Char>(value, coords);
             }),
-            py::arg("value") = "");
-    cls.def_property_readonly("text", [](Char& self) { return self.text(); });
-    cls.def("__str__", [](py::handle self) {
-        return py::module_::import("json").attr("dumps")(self.attr("json")(),
-                                                         py::arg("ensure_ascii") = false);
-    });
-    cls.def("__eq__", &equals, py::arg("other"));
-    cls.def_readwrite("font", &Char::font);
-    cls.def_readwrite("str", &Char::str);
+            py::arg("value") = "",
+            "The character `value` (a text, or None) in the box whose edges x, y, r, b are "
+            "*args;\nno characters of its own, font None, colour 0.");
+    cls.def_property_readonly("text", [](Char& self) { return self.text(); },
+                              "The character itself (str).");
+    cls.def(
+        "__str__",
+        [](py::handle self) {
+            return py::module_::import("json").attr("dumps")(self.attr("json")(),
+                                                             py::arg("ensure_ascii") = false);
+        },
+        "The string form: the JSON text of the character's record.");
+    cls.def("__eq__", &equals, py::arg("other"),
+            "Whether the rectangle and the character are equal (characters are not hashable).");
+    cls.def_readwrite("font", &Char::font, "The font name; None until a PDF span sets it.");
+    cls.def_readwrite("str", &Char::str, "The character.");
     cls.attr("__slots__") = py::make_tuple("x", "y", "r", "b", "font", "color", "str");
 }
 

@@ -51,11 +51,17 @@ PyObject* dict_getattr(PyObject* self, PyObject* args, PyObject* kwargs) {
     Py_RETURN_NONE;
 }
 
+// Each docstring opens with the signature in the interpreter's own form ("--" line), from which
+// help() and inspect read the parameter names.
 PyMethodDef init_def = {"__init__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dict_init)),
-                        METH_VARARGS | METH_KEYWORDS, "Dict(sdict=None)"};
+                        METH_VARARGS | METH_KEYWORDS,
+                        "__init__($self, /, sdict=None)\n--\n\n"
+                        "Fills the record from the mapping `sdict` (None or empty: no entries); "
+                        "nested\nmappings become records too, lists stay as they are."};
 PyMethodDef getattr_def = {"__getattr__",
                            reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dict_getattr)),
                            METH_VARARGS | METH_KEYWORDS,
+                           "__getattr__($self, /, name)\n--\n\n"
                            "The entry `name`, or None when the record lacks it."};
 
 void add_method(py::handle cls, PyMethodDef* def) {

@@ -293,6 +293,9 @@ py::metaclass layout_metaclass() {
         static PyType_Slot slots[] = {
             {Py_tp_call, reinterpret_cast<void*>(layout_meta_call)},
             {Py_tp_setattro, reinterpret_cast<void*>(layout_meta_setattro)},
+            {Py_tp_doc, const_cast<char*>(
+                            "The class of the layout classes: calling one makes exactly one "
+                            "object of that class and runs its __init__.")},
             {0, nullptr}};
         static PyType_Spec type_slots = {"tessarik.document.layout_type", 0, 0,
                                          Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, slots};

@@ -74,7 +74,8 @@ void def_classmethod(py::handle cls, const char* name, F&& f, const Extra&... ex
 // `def_method` binds f as an ordinary method (f receives the instance first) whose instance is
 // a parameter named `self`, so `Cls.m(self=obj)` works as for a method written in Python
 // (pybind11's own methods leave `self` nameless when they have no other parameter);
-// `def_readonly_property` as a read-only property computed by f from the instance.
+// `def_readonly_property` as a read-only property computed by f from the instance, with the
+// docstring `doc`.
 template <class F, class... Extra>
 void def_method(py::handle cls, const char* name, F&& f, const Extra&... extra) {
     py::cpp_function fn(std::forward<F>(f), py::name(name), py::scope(cls), py::arg("self"),
@@ -94,9 +95,10 @@ void def_init(py::handle cls, F&& f, const Extra&... extra) {
     py::setattr(cls, "__init__", fn);
 }
 template <class F>
-void def_readonly_property(py::handle cls, const char* name, F&& f) {
+void def_readonly_property(py::handle cls, const char* name, F&& f, const char* doc) {
     py::cpp_function getter(std::forward<F>(f), py::name(name), py::arg("self"));
-    py::object property = py::module_::import("builtins").attr("property")(getter);
+    py::object property =
+        py::module_::import("builtins").attr("property")(getter, py::none(), py::none(), doc);
     py::setattr(cls, name, property);
 }
 

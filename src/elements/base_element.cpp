@@ -135,16 +135,26 @@ py::object load(py::handle cls, py::handle j) {
 }  // namespace
 
 void init_base_element(py::module_& m) {
-    auto cls = bind_element<BaseElement, Box>(m, "BaseElement");
-    cls.def_readwrite("lines", &BaseElement::lines);
-    cls.def_readwrite("page", &BaseElement::page);
-    cls.def_readwrite("parent", &BaseElement::parent);
-    cls.def_readwrite("children", &BaseElement::children);
-    cls.def_readwrite("_blocks", &BaseElement::blocks);
-    def_method(cls, "get_blocks", &BaseElement::get_blocks);
-    def_method(cls, "layout", [](py::handle self) { base_layout(self); });
-    cls.def_property_readonly("global_y", &BaseElement::global_y);
-    def_classmethod(cls, "load", &load, py::arg("j"));
+    auto cls = bind_element<BaseElement, Box>(
+        m, "BaseElement",
+        "The base of every page element: a box whose characters are those of its text lines.");
+    cls.def_readwrite("lines", &BaseElement::lines, "The element's text lines (TextLine).");
+    cls.def_readwrite("page", &BaseElement::page, "The Page the element lies on, or None.");
+    cls.def_readwrite("parent", &BaseElement::parent, "The enclosing element (None).");
+    cls.def_readwrite("children", &BaseElement::children, "The enclosed elements (empty).");
+    cls.def_readwrite("_blocks", &BaseElement::blocks,
+                      "The raw-text line lists of the PDF text blocks given to the element.");
+    def_method(cls, "get_blocks", &BaseElement::get_blocks,
+               "The raw text of the element's rectangle, one line list per text block; fetched "
+               "from\nthe page's PDF page until some is found, then kept in _blocks.");
+    def_method(cls, "layout", [](py::handle self) { base_layout(self); },
+               "Rebuilds the text lines and characters from the raw text (get_blocks).");
+    cls.def_property_readonly("global_y", &BaseElement::global_y,
+                              "The top edge in document-wide coordinates: y plus the page's y "
+                              "(y without a page).");
+    def_classmethod(cls, "load", &load, py::arg("j"),
+                    "An element of the class called on from its record `j` (a Dict), without "
+                    "a page:\none line of one piece, each character spanning the rectangle.");
 }
 
 }  // namespace tessarik

@@ -54,14 +54,19 @@ std::int64_t heading_level(py::handle text);
 // fewer than 40 characters, and a stripped text like "1.2 Scope".
 bool is_numbered_heading(py::handle chars, py::handle text);
 
-// Creates the Python class of an element kind, made by calling it as (page, lines, *coords).
+// Creates the Python class of an element kind, made by calling it as (page, lines, *coords);
+// `doc` is the class's docstring.
 template <class Kind, class Base = BaseElement>
-py::class_<Kind, Base> bind_element(py::module_& m, const char* name) {
-    py::class_<Kind, Base> cls(m, name, py::dynamic_attr(), gc_type_setup(), layout_metaclass());
+py::class_<Kind, Base> bind_element(py::module_& m, const char* name, const char* doc) {
+    py::class_<Kind, Base> cls(m, name, doc, py::dynamic_attr(), gc_type_setup(),
+                               layout_metaclass());
     cls.def(py::init([](py::handle page, py::handle lines, const py::args& coords) {
                 return std::make_unique<Kind>(page, lines, coords);
             }),
-            py::arg("page"), py::arg("lines"));
+            py::arg("page"), py::arg("lines"),
+            "An element of `page` (a Page, or None) over the text lines `lines` (a list of\n"
+            "TextLine) with the edges x, y, r, b as *args; with fewer than four, the bounding\n"
+            "box of the lines' characters.");
     return cls;
 }
 

@@ -67,11 +67,19 @@ void show(py::handle self_obj) {
 }  // namespace
 
 void init_graph(py::module_& m) {
-    auto cls = bind_element<Graph>(m, "Graph");
-    cls.def_readwrite("img_id", &Graph::img_id);
-    def_method(cls, "get_pixmap", &get_pixmap);
-    cls.def("save", &save, py::arg("file_name"));
-    def_method(cls, "show", &show);
+    auto cls = bind_element<Graph>(
+        m, "Graph", "A picture: an image embedded in the PDF, or a drawn or scanned region.");
+    cls.def_readwrite("img_id", &Graph::img_id,
+                      "The cross-reference number of the embedded image; None for drawn or OCR "
+                      "pictures.");
+    def_method(cls, "get_pixmap", &get_pixmap,
+               "The picture's image as a PyMuPDF pixmap (the embedded image, else the page "
+               "region\nrendered at zoom 3), or None without a page.");
+    cls.def("save", &save, py::arg("file_name"),
+            "Writes the picture's image to the file `file_name`, in the format of its "
+            "extension.");
+    def_method(cls, "show", &show,
+               "Opens the picture's image in the system image viewer, titled with its text.");
 }
 
 }  // namespace tessarik

@@ -77,16 +77,21 @@ py::object load_paragraph(py::handle cls, py::handle page, py::handle lines,
 
 void init_element_kinds(py::module_& m) {
     // The lines argument is checked by the element constructor, before the text is read.
-    auto title = bind_element<Title>(m, "Title");
-    title.def_readwrite("level", &Title::level);
+    auto title = bind_element<Title>(m, "Title", "A numbered heading such as \"1.2 Scope\".");
+    title.def_readwrite("level", &Title::level,
+                        "The depth of the leading section number: its dot-separated parts (1 or "
+                        "more).");
 
-    auto paragraph = bind_element<Paragraph>(m, "Paragraph");
+    auto paragraph = bind_element<Paragraph>(m, "Paragraph", "A paragraph of text lines.");
     def_classmethod(paragraph, "load_paragraph", &load_paragraph, py::arg("page") = py::none(),
-                    py::arg("lines") = py::none());
+                    py::arg("lines") = py::none(),
+                    "A paragraph of the class called on, from the constructor's arguments (the "
+                    "edges as\n*args); a Title instead when its text reads as a numbered "
+                    "heading.");
 
-    bind_element<Header>(m, "Header");
-    bind_element<Footer>(m, "Footer");
-    bind_element<Catelog>(m, "Catelog");
+    bind_element<Header>(m, "Header", "A page header (read back from records only).");
+    bind_element<Footer>(m, "Footer", "A page footer (read back from records only).");
+    bind_element<Catelog>(m, "Catelog", "A table of contents (read back from records only).");
 }
 
 }  // namespace tessarik

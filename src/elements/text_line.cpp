@@ -86,23 +86,35 @@ py::object load(py::handle cls, py::handle j) {
 }  // namespace
 
 void init_text_line(py::module_& m) {
-    py::class_<TextLine, Box> cls(m, "TextLine", py::dynamic_attr(), gc_type_setup(), layout_metaclass());
+    py::class_<TextLine, Box> cls(m, "TextLine",
+                                  "One line of text: its pieces (spans, text boxes or table "
+                                  "cells) and their characters.",
+                                  py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle boxs, const py::args& coords) {
                 return std::make_unique<TextLine>(boxs, coords);
             }),
-            py::arg("boxs"));
-    cls.def_readwrite("boxs", &TextLine::boxs);
-    def_method(cls, "fresh", &TextLine::fresh);
+            py::arg("boxs"),
+            "A line over the pieces `boxs` (a list of Box), with the edges x, y, r, b as *args;\n"
+            "with fewer than four, the bounding box of the pieces' characters.");
+    cls.def_readwrite("boxs", &TextLine::boxs,
+                      "The pieces of the line, each a Box with characters: the very list given.");
+    def_method(cls, "fresh", &TextLine::fresh,
+               "Takes the characters of the pieces again, piece by piece, as the line's chars.");
     cls.def(
         "__eq__", [](TextLine& self, py::handle other) {
             return py_rich_compare(self.text(), other.attr("text"), Py_EQ);
         },
-        py::arg("other"));
-    cls.def("__cmp__", &three_way, py::arg("other"));
-    cls.def("__lt__", &less, py::arg("other"));
-    cls.def("__hash__", [](TextLine& self) { return py::hash(self.text()); });
-    def_method(cls, "json", &line_record);
-    def_classmethod(cls, "load", &load, py::arg("j"));
+        py::arg("other"), "Whether the texts are equal.");
+    cls.def("__cmp__", &three_way, py::arg("other"),
+            "The difference in y, or in x on the same y: negative when the line comes first.");
+    cls.def("__lt__", &less, py::arg("other"), "Reading order: by y, then by x.");
+    cls.def("__hash__", [](TextLine& self) { return py::hash(self.text()); },
+            "The hash of the text.");
+    def_method(cls, "json", &line_record,
+               "The line record: x, y, r, b, type and the records of its pieces (boxs).");
+    def_classmethod(cls, "load", &load, py::arg("j"),
+                    "A line of the class called on from its record `j` (a Dict), its pieces "
+                    "read as Box.");
 }
 
 }  // namespace tessarik

@@ -139,15 +139,31 @@ py::object load_document(py::handle cls, py::handle json_dict) {
 }  // namespace
 
 void def_document_constructor(py::handle cls) {
-    def_init(cls, &construct);
+    // The arguments are bound by hand (bind_arguments), so the signature is written out.
+    py::options options;
+    options.disable_function_signatures();
+    def_init(cls, &construct,
+             "Document(self, file, password=None, **kwargs) -> None\n\n"
+             "Opens the PDF `file` (a path, the PDF's bytes, or None for a new empty PDF), "
+             "unlocked\nwith `password` when it needs one; further keyword arguments are "
+             "ignored.");
 }
 
-void def_page_loop(py::handle cls) { def_method(cls, "parse", &parse); }
+void def_page_loop(py::handle cls) {
+    def_method(cls, "parse", &parse,
+               "Analyses every page in order, appending each to pages (prints \"start parse page "
+               "N\").");
+}
 
 void def_document_record(py::handle cls) {
-    def_method(cls, "json", &document_record);
-    def_readonly_property(cls, "text", &document_text);
-    def_classmethod(cls, "load", &load_document, py::arg("json_dict"));
+    def_method(cls, "json", &document_record,
+               "The document record: metadata and the records of the pages.");
+    def_readonly_property(cls, "text", &document_text,
+                          "The texts of the pages, separated by form feeds.");
+    def_classmethod(cls, "load", &load_document, py::arg("json_dict"),
+                    "A document of the class called on, over a new empty PDF, with the pages and "
+                    "metadata\nof the document record `json_dict` (as Serializable.load_json "
+                    "reads it).");
 }
 
 }  // namespace tessarik

@@ -61,7 +61,9 @@ py::object load_from_images(py::handle cls, py::handle imgs) {
 }  // namespace
 
 void def_load_from_images(py::handle cls) {
-    def_classmethod(cls, "load_from_images", &load_from_images, py::arg("imgs"));
+    def_classmethod(cls, "load_from_images", &load_from_images, py::arg("imgs"),
+                    "A new unparsed document of the class called on, with one page the size of "
+                    "each image\nof the image paths `imgs`; parsing reads every page by OCR.");
 }
 
 }  // namespace tessarik

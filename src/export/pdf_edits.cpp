@@ -24,7 +24,9 @@ void def_save(py::handle cls) {
             // ez_save), which call save with their full option set, keep working.
             pymupdf::save(self, filename, garbage, deflate, clean, more);
         },
-        arg("filename"), arg("garbage") = 0, arg("deflate") = 0, arg("clean") = 0);
+        arg("filename"), arg("garbage") = 0, arg("deflate") = 0, arg("clean") = 0,
+        "Writes the PDF in its current state to `filename` (PyMuPDF's save with these "
+        "options;\nfurther keyword options pass through).");
 }
 
 void remove_hidden(py::handle self) {
@@ -73,29 +75,42 @@ void save_layout(py::handle self, py::handle layout_path) {
 
 }  // namespace
 
-void def_save_layout(py::handle cls) { def_method(cls, "save_layout", &save_layout, arg("layout_path")); }
+void def_save_layout(py::handle cls) {
+    def_method(cls, "save_layout", &save_layout, arg("layout_path"),
+               "Draws the outlines of PyMuPDF's raw layout (text blocks, images, drawings) into "
+               "the\npages and saves the PDF to `layout_path`.");
+}
 
 void def_document_operations(py::handle cls) {
     def_save(cls);
-    def_method(cls, "getToC", [](py::handle self) { return pymupdf::get_toc(self); });
+    def_method(cls, "getToC", [](py::handle self) { return pymupdf::get_toc(self); },
+               "The table of contents, as PyMuPDF gives it.");
     def_method(
         cls, "setToC", [](py::handle self, py::handle toc) { pymupdf::set_toc(self, toc); },
-        arg("toc"));
-    def_method(cls, "PDFCatalog", [](py::handle self) { return pymupdf::pdf_catalog(self); });
+        arg("toc"), "Replaces the table of contents with `toc` (PyMuPDF's setToC).");
+    def_method(cls, "PDFCatalog", [](py::handle self) { return pymupdf::pdf_catalog(self); },
+               "The cross-reference number of the PDF catalogue.");
     def_method(
         cls, "newPage",
         [](py::handle self, py::handle pno, py::handle width, py::handle height) {
             return pymupdf::new_page(self, pno, width, height);
         },
-        arg("pno") = -1, arg("width") = 595, arg("height") = 842);
+        arg("pno") = -1, arg("width") = 595, arg("height") = 842,
+        "Inserts a new empty page of width x height before page `pno` (-1: at the end); "
+        "returns it.");
     def_method(
         cls, "insertPDF",
         [](py::handle self, py::handle doc, py::handle from_page) {
             pymupdf::insert_pdf(self, doc, from_page);
         },
-        arg("doc"), arg("from_page") = -1);
+        arg("doc"), arg("from_page") = -1,
+        "Appends the pages of the PyMuPDF document `doc`, from page `from_page` on (PyMuPDF's\n"
+        "insertPDF); parse() turns them into pages.");
 }
 
-void def_remove_hidden(py::handle cls) { def_method(cls, "remove_hidden", &remove_hidden); }
+void def_remove_hidden(py::handle cls) {
+    def_method(cls, "remove_hidden", &remove_hidden,
+               "Removes the invisible text (render mode 3) from the content of every page.");
+}
 
 }  // namespace tessarik

@@ -67,9 +67,15 @@ void def_utils_operations(py::module_& m) {
     };
     def_static("get_text_boxs",
                py::cpp_function(&get_text_boxs, py::name("get_text_boxs"), py::scope(utils),
-                                py::arg("img")));
+                                py::arg("img"),
+                                "The OCR text boxes of the BGR page image `img`: one Box per "
+                                "recognised line,\nholding one Char per character (empty without "
+                                "an OCR engine)."));
     def_static("find_img", py::cpp_function(&find_img, py::name("find_img"), py::scope(utils),
-                                            py::arg("imgPath"), py::arg("litle_img")));
+                                            py::arg("imgPath"), py::arg("litle_img"),
+                                            "Outlines where the template image `litle_img` "
+                                            "occurs in the image file\n`imgPath` (black "
+                                            "rectangles) and writes the file back."));
 }
 
 py::array_t<std::uint8_t> mask_result(const cv::Mat& mask) {
@@ -92,23 +98,27 @@ void def_kernels(py::module_& m) {
         };
     };
     using py::arg;
-    k.def("footprint_erode", morphology(&footprint_erode), arg("mask"), arg("rows"), arg("cols"));
-    k.def("footprint_dilate", morphology(&footprint_dilate), arg("mask"), arg("rows"), arg("cols"));
-    k.def("element_erode", morphology(&element_erode), arg("mask"), arg("width"), arg("height"));
-    k.def("element_dilate", morphology(&element_dilate), arg("mask"), arg("width"), arg("height"));
+    k.def("footprint_erode", morphology(&footprint_erode), arg("mask"), arg("rows"), arg("cols"),
+          "Grey erosion of `mask` with a rows x cols rectangle.");
+    k.def("footprint_dilate", morphology(&footprint_dilate), arg("mask"), arg("rows"), arg("cols"),
+          "Grey dilation of `mask` with a rows x cols rectangle.");
+    k.def("element_erode", morphology(&element_erode), arg("mask"), arg("width"), arg("height"),
+          "Erosion of `mask` with a width x height rectangular structuring element.");
+    k.def("element_dilate", morphology(&element_dilate), arg("mask"), arg("width"), arg("height"),
+          "Dilation of `mask` with a width x height rectangular structuring element.");
     k.def(
         "picture_masks", [](py::handle mask) {
             const PictureMasks masks = picture_masks(mask_mat(mask, "mask").mat());
             return py::make_tuple(mask_result(masks.long_runs), mask_result(masks.smear));
         },
-        py::arg("mask"));
+        py::arg("mask"), "The two intermediate masks of the picture search: (long runs, smear).");
     k.def(
         "column_smear", [](py::handle mask) {
             cv::Mat smeared;
             column_smear(mask_mat(mask, "mask").mat(), smeared);
             return mask_result(smeared);
         },
-        py::arg("mask"));
+        py::arg("mask"), "The smeared mask in which the column strips are cut.");
 }
 
 }  // namespace
@@ -118,55 +128,82 @@ void init_image_layout(py::module_& m) {
     def_utils_operations(m);
     def_kernels(m);
 
-    py::class_<ImageLayout, Serializable> cls(m, "ImageLayout", py::dynamic_attr(), gc_type_setup(),
-                                              layout_metaclass());
+    py::class_<ImageLayout, Serializable> cls(
+        m, "ImageLayout",
+        "The layout analysis of a page image (or one column strip of it): pictures, ruled and\n"
+        "borderless tables, text lines and paragraphs, then the OCR text placed into them.",
+        py::dynamic_attr(), gc_type_setup(), layout_metaclass());
     cls.def(py::init([](py::handle img_path, py::handle img, py::handle page) {
                 return std::make_unique<ImageLayout>(img_path, img, page);
             }),
-            py::arg("img_path"), py::arg("img") = py::none(), py::arg("page") = py::none());
-    cls.def_readwrite("img", &ImageLayout::img);
-    cls.def_readwrite("binary", &ImageLayout::binary);
-    cls.def_readwrite("rows", &ImageLayout::rows);
-    cls.def_readwrite("cols", &ImageLayout::cols);
-    cls.def_readwrite("meta_list", &ImageLayout::meta_list);
-    cls.def_readwrite("page", &ImageLayout::page);
-    cls.def_readwrite("grid", &ImageLayout::grid);
-    cls.def_readwrite("block_binary", &ImageLayout::block_binary);
+            py::arg("img_path"), py::arg("img") = py::none(), py::arg("page") = py::none(),
+            "The layout of the BGR image `img` (read from the file `img_path` when img is None)\n"
+            "showing `page`, whose scale it sets to image rows per page unit.");
+    cls.def_readwrite("img", &ImageLayout::img, "The colour image (BGR), the very array given.");
+    cls.def_readwrite("binary", &ImageLayout::binary, "The ink mask (1 = dark pixel).");
+    cls.def_readwrite("rows", &ImageLayout::rows, "The image height in pixels.");
+    cls.def_readwrite("cols", &ImageLayout::cols, "The image width in pixels.");
+    cls.def_readwrite("meta_list", &ImageLayout::meta_list, "The elements found in the image.");
+    cls.def_readwrite("page", &ImageLayout::page, "The Page the image shows, or None.");
+    cls.def_readwrite("grid", &ImageLayout::grid,
+                      "The ruling-line mask (1 = rule pixel); None until recognize_table.");
+    cls.def_readwrite("block_binary", &ImageLayout::block_binary,
+                      "The text-block mask (1 = text block); None until recognize_table.");
     cls.def_property(
         "grid_row", [](const ImageLayout& self) { return self.grid_row_or_raise(); },
-        [](ImageLayout& self, py::object v) { self.grid_row = std::move(v); });
+        [](ImageLayout& self, py::object v) { self.grid_row = std::move(v); },
+        "The mask of the horizontal ruling lines, set by recognize_row.");
     cls.def_property(
         "grid_col", [](const ImageLayout& self) { return self.grid_col_or_raise(); },
-        [](ImageLayout& self, py::object v) { self.grid_col = std::move(v); });
+        [](ImageLayout& self, py::object v) { self.grid_col = std::move(v); },
+        "The mask of the vertical ruling lines, set by recognize_column.");
 
     cls.def(
         "find_graph", [](py::handle, py::handle gray) { return find_graph(gray); },
-        py::arg("gray"));
+        py::arg("gray"),
+        "The picture regions [x0, y0, x1, y1] (x1, y1 one past the end) of the 0/1 mask "
+        "`gray`.");
     cls.def(
         "split_columns",
         [](py::handle self, py::handle binary) {
             return self.cast<const ImageLayout&>().split_columns(self, binary);
         },
-        py::arg("binary"));
-    def_method(cls, "recognize_row", &ImageLayout::recognize_row);
-    def_method(cls, "recognize_column", &ImageLayout::recognize_column);
-    def_method(cls, "recognize_point", &ImageLayout::recognize_point);
-    def_method(cls, "recognize_table", &ImageLayout::recognize_table);
+        py::arg("binary"),
+        "The column strips of the image found in the ink mask `binary`: a new layout per "
+        "strip,\nor a list holding this layout itself when there is one column.");
+    def_method(cls, "recognize_row", &ImageLayout::recognize_row,
+               "Finds the long horizontal ruling lines: sets grid_row.");
+    def_method(cls, "recognize_column", &ImageLayout::recognize_column,
+               "Finds the long vertical ruling lines: sets grid_col.");
+    def_method(cls, "recognize_point", &ImageLayout::recognize_point,
+               "The crossings of the horizontal and vertical ruling lines.");
+    def_method(cls, "recognize_table", &ImageLayout::recognize_table,
+               "Joins the ruling lines into grid and derives the text-block mask block_binary.");
     cls.def(
         "_consecutive", [](py::handle, py::handle data, py::handle stepsize) {
             return consecutive_runs(data, stepsize);
         },
-        py::arg("data"), py::arg("stepsize") = 1);
-    def_method(cls, "find_tables", &ImageLayout::find_tables);
+        py::arg("data"), py::arg("stepsize") = 1,
+        "The runs of the sorted values of `data` (sorted in place), cut where neighbours "
+        "differ\nby more than `stepsize`.");
+    def_method(cls, "find_tables", &ImageLayout::find_tables,
+               "The ruled tables of the image, laid out on grid and block_binary.");
     cls.def(
         "layout_no_line",
         [](ImageLayout& self, py::handle block_binary) {
             return self.lay_out_borderless(block_binary).elements;
         },
-        py::arg("block_binary"));
+        py::arg("block_binary"),
+        "The borderless tables and the paragraphs of text lines found in the text-block "
+        "mask\n`block_binary`.");
     def_method(cls, "layout_parse",
-               [](py::handle self) { self.cast<ImageLayout&>().layout_parse(self); });
-    cls.def("fill_boxs", &ImageLayout::fill_boxs, py::arg("boxs"));
+               [](py::handle self) { self.cast<ImageLayout&>().layout_parse(self); },
+               "Analyses the whole image into meta_list: pictures (whitened in img), column "
+               "strips,\nruled and borderless tables, text lines and paragraphs.");
+    cls.def("fill_boxs", &ImageLayout::fill_boxs, py::arg("boxs"),
+            "Places the OCR text boxes `boxs` into the elements of meta_list, then lays out "
+            "the\ntables and turns line-like tables into Line and numbered one-liners into "
+            "Title.");
 }
 
 }  // namespace tessarik
