@@ -7,6 +7,7 @@ import cv2
 import numpy as np
 import pymupdf
 import pytest
+from ruled_table import two_by_two
 
 W, H = 595, 842
 
@@ -149,6 +150,37 @@ def test_ruled_table_of_separate_lines_receives_its_blocks(td, make_page):
     # The table's grid is a window onto the page raster, framed three pixels wide.
     assert np.shares_memory(table.grid, page.grid) and table.grid.shape == (61, 201)
     assert page.grid[100:103, 50:251].all() and page.grid[100:161, 50:53].all()
+
+
+# Where the second row's text starts (x of "alpha", baseline), how far its block reaches
+# past the table's rectangle on that side, and whether the table still receives it.
+OVERSHOOTS = [
+    ((55, 97.2), "bottom", 0.19, True),
+    ((55, 98.0), "bottom", 0.99, True),
+    ((55, 98.5), "bottom", 1.49, False),
+    ((49.2, 97.0), "left", 0.8, True),
+    ((48.5, 97.0), "left", 1.5, False),
+]
+
+
+@pytest.mark.parametrize("last_row, side, out, received", OVERSHOOTS,
+                         ids=[f"{side} {out}" for _, side, out, _ in OVERSHOOTS])
+def test_block_a_hair_past_a_ruled_table_is_the_tables(td, make_page, last_row, side, out,
+                                                       received):
+    page = make_page(lambda p: two_by_two(p, last_row), anchor=False)
+    blocks = page.own.get_text("dict")["blocks"]
+    x0, _, _, y1 = blocks[-1]["bbox"]
+    assert (y1 - 100 if side == "bottom" else 50 - x0) == pytest.approx(out, abs=0.01)
+    elements = page.get_base_metas()
+    table = elements[0]
+    assert (table.x, table.y, table.r, table.b) == (50, 50, 250, 100)
+    if received:
+        assert kinds(elements) == ["Table"] and len(table._blocks) == 2
+        assert [[c.text for c in row.boxs] for row in table.lines] == [
+            ["Name", "Value"], ["alpha", "42"]]
+    else:
+        assert kinds(elements) == ["Table", "Paragraph"] and len(table._blocks) == 1
+        assert elements[1].text == "alpha42"
 
 
 def test_diagonal_tables_give_two_candidates_upper_first(td, make_page):
