@@ -311,6 +311,12 @@ py::object get_pixmap(py::handle page, py::handle matrix, py::handle clip) {
     return page.attr("get_pixmap")("matrix"_a = matrix, "clip"_a = clip);
 }
 
+py::object displayed_rect(py::handle page, py::handle rect) {
+    if (page.attr("rotation").cast<long>() % 360 == 0)
+        return py::reinterpret_borrow<py::object>(rect);
+    return module().attr("Rect")(rect) * page.attr("rotation_matrix");
+}
+
 py::object annots(py::handle page, py::handle types) { return page.attr("annots")(types); }
 py::object widgets(py::handle page, py::handle types) { return page.attr("widgets")(types); }
 py::object links(py::handle page, py::handle kinds) { return page.attr("links")(kinds); }
