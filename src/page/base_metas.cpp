@@ -21,9 +21,11 @@ namespace tessarik {
 
 namespace {
 
-// The PDF format's limit on a page side, in units: larger pages are damaged or hostile, and
-// their rasters (one 64-bit cell per unit) would not fit in memory.
+// The PDF format's largest page, 14,400 units a side. A page may have any shape (a receipt
+// roll, a web page saved as one long page), but one whose rasters (one 64-bit cell per unit)
+// would outgrow the largest page's is damaged or hostile, and would not fit in memory.
 constexpr std::int64_t kMaxPageSide = 14400;
+constexpr std::int64_t kMaxPageCells = kMaxPageSide * kMaxPageSide;
 
 // Beyond this the PDF library reports an image box as infinite: listed, never placed.
 constexpr double kInfiniteEdge = 2147483520.0;
@@ -38,12 +40,16 @@ std::pair<std::int64_t, std::int64_t> page_raster_shape(const Page& page) {
     py::object irect = pymupdf::unrotated_rect(page.own).attr("irect");
     const auto cols = irect.attr("x1").cast<std::int64_t>();
     const auto rows = irect.attr("y1").cast<std::int64_t>();
-    if (cols > kMaxPageSide || rows > kMaxPageSide)
+    const std::int64_t raster_rows = std::max<std::int64_t>(rows, 0);
+    const std::int64_t raster_cols = std::max<std::int64_t>(cols, 0);
+    // Divided rather than multiplied: the product of two sides could overflow.
+    if (raster_cols > 0 && raster_rows > kMaxPageCells / raster_cols)
         throw py::value_error("page " + py::str(page.index).cast<std::string>() + " is " +
                               std::to_string(cols) + " x " + std::to_string(rows) +
-                              " units, larger than the PDF maximum of " +
-                              std::to_string(kMaxPageSide) + " units a side");
-    return {std::max<std::int64_t>(rows, 0), std::max<std::int64_t>(cols, 0)};
+                              " units, larger than the PDF maximum page area of " +
+                              std::to_string(kMaxPageSide) + " x " +
+                              std::to_string(kMaxPageSide) + " units");
+    return {raster_rows, raster_cols};
 }
 
 // A box that a picture can stand on: finite, not empty or inverted, not the library's

@@ -202,6 +202,14 @@ def test_a_failing_page_keeps_the_pages_before(td, recorder, capsys):
     assert capsys.readouterr().out.splitlines()[-1] == "start parse page 2"
 
 
+def test_a_long_page_parses_with_the_pages_after_it(td, capsys):
+    """A receipt roll far longer than the PDF's largest page side, yet within its area."""
+    doc = td.Document(pdfs.pages_pdf([(595, 842), (200, 20000), (595, 842)]))
+    doc.parse()
+    assert [p.grid.shape for p in doc.pages] == [(842, 595), (20000, 200), (842, 595)]
+    assert doc.text == "Page 0 text\fPage 1 text\fPage 2 text"
+
+
 def test_parse_twice_appends_a_second_run(td, recorder, two_pages):
     recorder()
     doc = td.Document(two_pages)

@@ -381,11 +381,33 @@ def test_page_without_pdf_page_fails(td):
         td.Page(None, 0, 0, 0, 10, 10).get_base_metas()
 
 
-def test_page_larger_than_the_pdf_maximum_fails_before_any_raster(td, make_page):
-    page = make_page(lambda p: None, width=20000, height=300)
-    with pytest.raises(ValueError, match=r"page 0 is 20000 x 300 units.*14400"):
+@pytest.mark.parametrize("width, height", [(14401, 14400), (20000, 10369), (300, 700000)])
+def test_page_over_the_pdf_maximum_area_fails_before_any_raster(td, make_page, width, height):
+    page = make_page(lambda p: None, width=width, height=height)
+    with pytest.raises(ValueError, match=rf"page 0 is {width} x {height} units.*"
+                                         r"area of 14400 x 14400"):
         page.get_base_metas()
     assert page.grid is None and page.is_ocr is False
+
+
+@pytest.mark.parametrize("width, height", [(20000, 200), (200, 20000)], ids=["wide", "tall"])
+def test_long_page_within_the_maximum_area_parses(td, make_page, width, height):
+    """A page of any shape within the largest page's area: its rasters reach its far end."""
+    far_x, far_y = width - 100, height - 100
+
+    def draw(page):
+        page.draw_line((far_x - 60, far_y), (far_x + 60, far_y))
+        page.insert_text((far_x - 50, far_y - 20), "far end", fontsize=10)
+
+    page = make_page(draw, width=width, height=height, anchor=False)
+    page.parse()
+    assert page.grid.shape == page.binary.shape == (height, width)
+    assert page.grid[far_y, far_x - 60:far_x + 61].all()
+    assert int(page.grid.sum()) == 121
+    text, rule = page.meta_list
+    assert type(text) is td.Paragraph and text.text == "far end"
+    assert page.binary[int(text.y) + 2, int(text.x) + 2] == 1
+    assert type(rule) is td.Line and (rule.x, rule.y, rule.r) == (far_x - 60, far_y, far_x + 60)
 
 
 def test_drawings_at_the_page_edge_never_wrap(td, make_page):
