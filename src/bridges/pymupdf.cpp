@@ -385,6 +385,8 @@ bool needs_pass(py::handle doc) { return py::bool_(doc.attr("needs_pass")); }
 bool is_locked(py::handle doc) { return py::bool_(doc.attr("is_encrypted")); }
 void authenticate(py::handle doc, py::handle password) { doc.attr("authenticate")(password); }
 bool is_pdf(py::handle doc) { return py::bool_(doc.attr("is_pdf")); }
+bool is_closed(py::handle doc) { return py::bool_(doc.attr("is_closed")); }
+long page_count(py::handle doc) { return doc.attr("page_count").cast<long>(); }
 py::object name(py::handle doc) { return doc.attr("name"); }
 py::object metadata(py::handle doc) { return doc.attr("metadata"); }
 

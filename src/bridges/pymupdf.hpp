@@ -87,6 +87,8 @@ bool needs_pass(py::handle doc);
 bool is_locked(py::handle doc);
 void authenticate(py::handle doc, py::handle password);
 bool is_pdf(py::handle doc);
+bool is_closed(py::handle doc);
+long page_count(py::handle doc);  // of an open document
 py::object name(py::handle doc);
 py::object metadata(py::handle doc);
 void save(py::handle doc, py::handle filename, py::handle garbage, py::handle deflate,
