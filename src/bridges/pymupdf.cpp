@@ -311,6 +311,12 @@ py::object get_pixmap(py::handle page, py::handle matrix, py::handle clip) {
     return page.attr("get_pixmap")("matrix"_a = matrix, "clip"_a = clip);
 }
 
+py::object displayed_rect(py::handle page, py::handle rect) {
+    if (page.attr("rotation").cast<long>() % 360 == 0)
+        return py::reinterpret_borrow<py::object>(rect);
+    return module().attr("Rect")(rect) * page.attr("rotation_matrix");
+}
+
 py::object annots(py::handle page, py::handle types) { return page.attr("annots")(types); }
 py::object widgets(py::handle page, py::handle types) { return page.attr("widgets")(types); }
 py::object links(py::handle page, py::handle kinds) { return page.attr("links")(kinds); }
@@ -379,6 +385,8 @@ bool needs_pass(py::handle doc) { return py::bool_(doc.attr("needs_pass")); }
 bool is_locked(py::handle doc) { return py::bool_(doc.attr("is_encrypted")); }
 void authenticate(py::handle doc, py::handle password) { doc.attr("authenticate")(password); }
 bool is_pdf(py::handle doc) { return py::bool_(doc.attr("is_pdf")); }
+bool is_closed(py::handle doc) { return py::bool_(doc.attr("is_closed")); }
+long page_count(py::handle doc) { return doc.attr("page_count").cast<long>(); }
 py::object name(py::handle doc) { return doc.attr("name"); }
 py::object metadata(py::handle doc) { return doc.attr("metadata"); }
 

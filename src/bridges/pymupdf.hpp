@@ -58,6 +58,9 @@ py::object drawings(py::handle page);
 py::object get_text(py::handle page, py::handle option, py::handle clip, py::handle flags);
 py::object get_textpage(py::handle page, py::handle clip, py::handle flags);
 py::object get_pixmap(py::handle page, py::handle matrix, py::handle clip);
+// A region given in the unrotated frame (text, drawings and elements), as the page displays
+// it: the frame in which a render reads its clip. Unchanged on a page that is not rotated.
+py::object displayed_rect(py::handle page, py::handle rect);
 py::object annots(py::handle page, py::handle types);
 py::object widgets(py::handle page, py::handle types);
 py::object links(py::handle page, py::handle kinds);
@@ -84,6 +87,8 @@ bool needs_pass(py::handle doc);
 bool is_locked(py::handle doc);
 void authenticate(py::handle doc, py::handle password);
 bool is_pdf(py::handle doc);
+bool is_closed(py::handle doc);
+long page_count(py::handle doc);  // of an open document
 py::object name(py::handle doc);
 py::object metadata(py::handle doc);
 void save(py::handle doc, py::handle filename, py::handle garbage, py::handle deflate,

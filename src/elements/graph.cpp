@@ -30,7 +30,11 @@ py::object get_pixmap(const Graph& self) {
         clip = py::make_tuple(self.x.to_python() / scale, self.y.to_python() / scale,
                               self.r.to_python() / scale, self.b.to_python() / scale);
     } else {
+        // Elements keep the unrotated frame of the page, while the render reads its clip as
+        // the page displays it.
         clip = rounded_edges(self.rect_edges());
+        py::object own = py::getattr(self.page, "own", py::none());
+        if (!own.is_none()) clip = pymupdf::displayed_rect(own, clip);
     }
     return self.page.attr("getPixmap")(py::arg("clip") = clip);
 }

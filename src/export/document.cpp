@@ -8,6 +8,7 @@
 #include "bridges/pymupdf.hpp"
 #include "core/dict.hpp"
 #include "core/python_protocols.hpp"
+#include "page/document_lock.hpp"
 #include "page/page.hpp"
 
 namespace tessarik {
@@ -101,6 +102,7 @@ Num stack_and_parse(py::handle self, py::handle lib_page, Num global_y) {
 }
 
 void parse(py::handle self) {
+    const DocumentLock held(self);
     Num global_y = Num::integer(0);
     std::int64_t page_num = 0;
     for (py::handle lib_page : self) {

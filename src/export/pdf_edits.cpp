@@ -29,6 +29,16 @@ void def_save(py::handle cls) {
         "options;\nfurther keyword options pass through).");
 }
 
+// PyMuPDF's own set_toc never returns on a PDF without pages: it points each entry at a page
+// no lower than the last one, -1 there, and counts a negative page number up by the page
+// count, 0. Entries need pages to point to; an empty table of contents only removes the old
+// one, which works on any document.
+void set_toc(py::handle self, py::handle toc) {
+    if (is_true(toc) && !pymupdf::is_closed(self) && pymupdf::page_count(self) == 0)
+        throw py::value_error("setToC: the document has no pages for the entries to point to");
+    pymupdf::set_toc(self, toc);
+}
+
 void remove_hidden(py::handle self) {
     for (py::handle page : self) {
         // A page without content has nothing to hide.
@@ -85,9 +95,9 @@ void def_document_operations(py::handle cls) {
     def_save(cls);
     def_method(cls, "getToC", [](py::handle self) { return pymupdf::get_toc(self); },
                "The table of contents, as PyMuPDF gives it.");
-    def_method(
-        cls, "setToC", [](py::handle self, py::handle toc) { pymupdf::set_toc(self, toc); },
-        arg("toc"), "Replaces the table of contents with `toc` (PyMuPDF's setToC).");
+    def_method(cls, "setToC", &set_toc, arg("toc"),
+               "Replaces the table of contents with `toc` (PyMuPDF's setToC); entries need a "
+               "document with pages.");
     def_method(cls, "PDFCatalog", [](py::handle self) { return pymupdf::pdf_catalog(self); },
                "The cross-reference number of the PDF catalogue.");
     def_method(

@@ -1,7 +1,8 @@
 // Page.get_base_metas: the first stage of the PDF road. Embedded images and large drawings
 // become pictures, thin drawings rules of the page's ruling raster, whose runs give the ruled
-// table candidates; every raw text block goes to the first candidate or picture that contains
-// it, else becomes a paragraph; every element lays itself out and the list is sorted.
+// table candidates; every raw text block goes to the first candidate (within a margin of its
+// rules) or picture that contains it, else becomes a paragraph; every element lays itself out
+// and the list is sorted.
 #include <array>
 #include <cmath>
 #include <memory>
@@ -20,9 +21,11 @@ namespace tessarik {
 
 namespace {
 
-// The PDF format's limit on a page side, in units: larger pages are damaged or hostile, and
-// their rasters (one 64-bit cell per unit) would not fit in memory.
+// The PDF format's largest page, 14,400 units a side. A page may have any shape (a receipt
+// roll, a web page saved as one long page), but one whose rasters (one 64-bit cell per unit)
+// would outgrow the largest page's is damaged or hostile, and would not fit in memory.
 constexpr std::int64_t kMaxPageSide = 14400;
+constexpr std::int64_t kMaxPageCells = kMaxPageSide * kMaxPageSide;
 
 // Beyond this the PDF library reports an image box as infinite: listed, never placed.
 constexpr double kInfiniteEdge = 2147483520.0;
@@ -37,12 +40,16 @@ std::pair<std::int64_t, std::int64_t> page_raster_shape(const Page& page) {
     py::object irect = pymupdf::unrotated_rect(page.own).attr("irect");
     const auto cols = irect.attr("x1").cast<std::int64_t>();
     const auto rows = irect.attr("y1").cast<std::int64_t>();
-    if (cols > kMaxPageSide || rows > kMaxPageSide)
+    const std::int64_t raster_rows = std::max<std::int64_t>(rows, 0);
+    const std::int64_t raster_cols = std::max<std::int64_t>(cols, 0);
+    // Divided rather than multiplied: the product of two sides could overflow.
+    if (raster_cols > 0 && raster_rows > kMaxPageCells / raster_cols)
         throw py::value_error("page " + py::str(page.index).cast<std::string>() + " is " +
                               std::to_string(cols) + " x " + std::to_string(rows) +
-                              " units, larger than the PDF maximum of " +
-                              std::to_string(kMaxPageSide) + " units a side");
-    return {std::max<std::int64_t>(rows, 0), std::max<std::int64_t>(cols, 0)};
+                              " units, larger than the PDF maximum page area of " +
+                              std::to_string(kMaxPageSide) + " x " +
+                              std::to_string(kMaxPageSide) + " units");
+    return {raster_rows, raster_cols};
 }
 
 // A box that a picture can stand on: finite, not empty or inverted, not the library's
@@ -165,18 +172,25 @@ std::vector<py::object> ruled_candidates(py::handle page, py::handle raster,
     return out;
 }
 
-// Containment of a block's box in an element, inclusive on every edge.
-bool contains(const Box& e, double x0, double y0, double x1, double y1) {
-    return e.x.value() <= x0 && x0 <= x1 && x1 <= e.r.value() && e.y.value() <= y0 &&
-           y0 <= y1 && y1 <= e.b.value();
+// Glyph boxes of a table's outer row often end a fraction of a point past its rule (word
+// processors place the text box, not the ink, against the rule): a block within this margin
+// of a ruled-table candidate is still the candidate's. Pictures have no rule to overshoot and
+// keep the exact test.
+constexpr double kRuleMargin = 1.0;
+
+// Containment of a block's box in an element grown by `margin` on every side, inclusive on
+// every edge.
+bool contains(const Box& e, double margin, double x0, double y0, double x1, double y1) {
+    return e.x.value() - margin <= x0 && x0 <= x1 && x1 <= e.r.value() + margin &&
+           e.y.value() - margin <= y0 && y0 <= y1 && y1 <= e.b.value() + margin;
 }
 
 void receive(BaseElement& e, py::handle lines) {
     if (PyList_Append(e.blocks.ptr(), lines.ptr()) != 0) throw py::error_already_set();
 }
 
-// Every raw block goes to the first candidate that contains it, else to the first picture,
-// else to a new paragraph of its own.
+// Every raw block goes to the first candidate that contains it (within the rule margin), else
+// to the first picture that contains it, else to a new paragraph of its own.
 std::vector<py::object> place_blocks(py::handle page, py::handle blocks,
                                      const std::vector<py::object>& candidates,
                                      const std::vector<py::object>& pictures) {
@@ -186,19 +200,20 @@ std::vector<py::object> place_blocks(py::handle page, py::handle blocks,
         py::object lines = block[py::str("lines")];
         const double x0 = as_double(bbox[py::int_(0)]), y0 = as_double(bbox[py::int_(1)]);
         const double x1 = as_double(bbox[py::int_(2)]), y1 = as_double(bbox[py::int_(3)]);
-        auto holder = [&](const std::vector<py::object>& elements) -> BaseElement* {
+        auto holder = [&](const std::vector<py::object>& elements,
+                          double margin) -> BaseElement* {
             for (const py::object& obj : elements) {
                 BaseElement& e = obj.cast<BaseElement&>();
-                if (contains(e, x0, y0, x1, y1)) return &e;
+                if (contains(e, margin, x0, y0, x1, y1)) return &e;
             }
             return nullptr;
         };
-        if (BaseElement* t = holder(candidates)) {
+        if (BaseElement* t = holder(candidates, kRuleMargin)) {
             receive(*t, lines);
             static_cast<Table*>(t)->text_handed = true;
             continue;
         }
-        if (BaseElement* g = holder(pictures)) {
+        if (BaseElement* g = holder(pictures, 0.0)) {
             receive(*g, lines);
             continue;
         }

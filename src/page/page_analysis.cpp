@@ -11,6 +11,7 @@
 #include "core/ndarray.hpp"
 #include "page/analysis.hpp"
 #include "page/columns.hpp"
+#include "page/document_lock.hpp"
 #include "page/page.hpp"
 #include "page/table_blocks.hpp"
 #include "tables/table.hpp"
@@ -354,10 +355,11 @@ py::object rule_like_replacement(py::handle page, py::handle table) {
 }  // namespace
 
 py::object parse(py::handle page_obj) {
+    Page& page = page_obj.cast<Page&>();
+    const DocumentLock held(page.doc);
     // The elements of the PDF road, their lines and characters, live until the page is done;
     // the OCR road runs the engine's own code, which is left to the collector as it is.
     std::optional<CollectorPause> pause(std::in_place);
-    Page& page = page_obj.cast<Page&>();
     py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
         pause.reset();

@@ -66,6 +66,18 @@ def layout_pdf():
     return to_bytes(doc)
 
 
+def pictures_pdf(pages=4, per_page=3):
+    """Pages with a line of text and `per_page` embedded images each, all different."""
+    doc = pymupdf.open()
+    for number in range(pages):
+        page = doc.new_page(width=400, height=300)
+        page.insert_text((20, 30), f"Page {number}", fontsize=10)
+        for k in range(per_page):
+            page.insert_image(pymupdf.Rect(20 + 120 * k, 100, 120 + 120 * k, 200),
+                              pixmap=picture(40, 40, seed=per_page * number + k))
+    return to_bytes(doc)
+
+
 def encrypted_pdf():
     doc = pymupdf.open()
     doc.new_page().insert_text((72, 72), "locked text")

@@ -10,3 +10,20 @@ def merged_header_rules(cols, rows):
     out += [(cols[0], rows[0], cols[0], rows[-1]), (cols[-1], rows[0], cols[-1], rows[-1]),
             (cols[1], rows[0], cols[1], rows[-1]), (cols[2], rows[1], cols[2], rows[-1])]
     return out
+
+
+def two_by_two(page, last_row=(55, 97.2), first_baseline=70):
+    """A 2 x 2 table of 0.5 pt rules (x = 50, 150, 250; y = 50, 75, 100), "Name"/"Value" in
+    its first row and "alpha"/"42" (Helvetica 10) in its second, the second row's text starting
+    at `last_row` (x of "alpha", baseline): on baseline 97.2 its glyph boxes end at 100.19, a
+    hair below the bottom rule, as word processors place a table's last row. On the first
+    row's baseline 60.45 its glyph boxes start at 49.7, a hair above the top rule."""
+    for y in (50, 75, 100):
+        page.draw_line((50, y), (250, y), width=0.5)
+    for x in (50, 150, 250):
+        page.draw_line((x, 50), (x, 100), width=0.5)
+    page.insert_text((55, first_baseline), "Name", fontsize=10, fontname="helv")
+    page.insert_text((155, first_baseline), "Value", fontsize=10, fontname="helv")
+    x, baseline = last_row
+    page.insert_text((x, baseline), "alpha", fontsize=10, fontname="helv")
+    page.insert_text((155, baseline), "42", fontsize=10, fontname="helv")

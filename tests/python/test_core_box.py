@@ -171,23 +171,21 @@ def test_rect_and_record_of_non_finite_edges(td, bad, error):
     ],
 )
 def test_is_line(td, cls, size, is_line):
-    box = td.Box([], 0, 0, *size)
-    if cls != "Box":
-        # Subclass instances without running their constructors' own logic: the kind test
-        # must follow the class, so reuse Box's edges on an instance of the kind.
-        box = make_kind(td, cls, size)
+    # The kind test follows the class: each kind is built by its own constructor, whose
+    # failure fails the test.
+    box = make_kind(td, cls, size)
+    assert type(box).__name__ == cls and (box.width, box.height) == size
     assert box.is_line is is_line
     assert bool(box) is (not is_line)
     assert box.__nonzero__() is (not is_line)
 
 
 def make_kind(td, cls, size):
+    if cls == "Box":
+        return td.Box([], 0, 0, *size)
     if cls == "Char":
         return td.Char("x", 0, 0, *size)
-    try:
-        return getattr(td, cls)(None, [], 0, 0, *size)
-    except TypeError:
-        pytest.skip(f"{cls} cannot be built yet")
+    return getattr(td, cls)(None, [], 0, 0, *size)
 
 
 # ----------------------------------------------------------------------------- order, equality

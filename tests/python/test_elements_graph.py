@@ -1,8 +1,16 @@
+import base64
+import contextlib
+import io
 import os
+import re
 
+import docx
+import numpy as np
 import pymupdf
 import pytest
 from PIL import Image
+
+from export_samples import blocks, image_of
 
 
 @pytest.fixture
@@ -83,6 +91,53 @@ def test_drawn_picture_from_a_real_page(td, doc):
     pix = td.Graph(page, [], 10.4, 20.6, 70.2, 80.9).get_pixmap()
     assert (pix.width, pix.height) == (61 * 3, 61 * 3)
     assert pix.pixel(90, 90)[:3] == (255, 0, 0)  # inside the red square
+
+
+BLUE = (0, 153, 255)  # a fill whose red part is 0 counts as unfilled: the shape is a picture
+
+
+def rotated_picture_document(td, rotation):
+    """A page with a blue triangle (a drawn picture) and a word of text, turned by `rotation`,
+    parsed."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=300, height=400)
+    page.insert_text((20, 380), "anchor", fontsize=10)
+    page.draw_polyline([(60, 100), (160, 100), (60, 160)], color=None,
+                       fill=[c / 255 for c in BLUE], closePath=True)
+    page.set_rotation(rotation)
+    doc = td.Document(pdf.tobytes())
+    with contextlib.redirect_stdout(io.StringIO()):
+        doc.parse()
+    return doc
+
+
+def blue_mask(pix):
+    pixels = np.frombuffer(pix.samples, np.uint8).reshape(pix.height, pix.width, pix.n)
+    return (pixels[:, :, 0] < 128) & (pixels[:, :, 2] > 128)
+
+
+@pytest.mark.parametrize("rotation", [0, 90, 180, 270])
+def test_drawn_picture_on_a_rotated_page_renders_what_the_page_shows(td, tmp_path, rotation):
+    upright = rotated_picture_document(td, 0)
+    doc = rotated_picture_document(td, rotation)
+    [g] = [e for e in doc.pages[0].meta_list if isinstance(e, td.Graph)]
+    # The element keeps the unrotated frame; its render is the picture as the page shows it.
+    assert (g.x, g.y, g.r, g.b) == (40, 75, 180, 172)
+    pix = g.get_pixmap()
+    size = (140 * 3, 97 * 3)
+    assert (pix.width, pix.height) == (size if rotation % 180 == 0 else size[::-1])
+    [ug] = [e for e in upright.pages[0].meta_list if isinstance(e, td.Graph)]
+    shown = np.rot90(blue_mask(ug.get_pixmap()), -rotation // 90)  # turned clockwise
+    mask = blue_mask(pix)
+    assert mask.sum() == pytest.approx(100 * 60 / 2 * 9, rel=0.01)  # the triangle at zoom 3
+    assert (mask != shown).mean() < 0.005  # only edge pixels of the slanted side differ
+    [data] = re.findall(r'<img src="data:image/png;base64,([A-Za-z0-9+/=]+)"/>', doc.html())
+    with Image.open(io.BytesIO(base64.b64decode(data))) as im:
+        assert im.size == (pix.width, pix.height)
+    doc.save_to_docx(str(tmp_path / "p.docx"))
+    written = docx.Document(str(tmp_path / "p.docx"))
+    assert [b[0] for b in blocks(written)] == ["picture", "p", "break"]
+    assert image_of(written, written.inline_shapes[0]).size == (pix.width, pix.height)
 
 
 def test_embedded_image_is_the_stored_image(td, doc):

@@ -1,6 +1,8 @@
 import gc
 import hashlib
 import json
+import sys
+import threading
 import weakref
 
 import pymupdf
@@ -202,6 +204,14 @@ def test_a_failing_page_keeps_the_pages_before(td, recorder, capsys):
     assert capsys.readouterr().out.splitlines()[-1] == "start parse page 2"
 
 
+def test_a_long_page_parses_with_the_pages_after_it(td, capsys):
+    """A receipt roll far longer than the PDF's largest page side, yet within its area."""
+    doc = td.Document(pdfs.pages_pdf([(595, 842), (200, 20000), (595, 842)]))
+    doc.parse()
+    assert [p.grid.shape for p in doc.pages] == [(842, 595), (20000, 200), (842, 595)]
+    assert doc.text == "Page 0 text\fPage 1 text\fPage 2 text"
+
+
 def test_parse_twice_appends_a_second_run(td, recorder, two_pages):
     recorder()
     doc = td.Document(two_pages)
@@ -219,6 +229,87 @@ def test_pages_added_later_come_with_the_next_parse(td, recorder, two_pages):
     assert len(doc.pages) == 2
     doc.parse()
     assert [p.index for p in doc.pages] == [0, 1, 0, 1, 2]
+
+
+# --- threads -----------------------------------------------------------------------------
+
+@pytest.fixture
+def switching_often():
+    """Threads take turns as often as the interpreter allows, so that races show."""
+    before = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    yield
+    sys.setswitchinterval(before)
+
+
+def in_threads(*calls):
+    """Runs every call in a thread of its own; returns the errors they raised."""
+    errors = []
+
+    def run(call):
+        try:
+            call()
+        except Exception as e:  # noqa: BLE001 - handed back to the test
+            errors.append(e)
+
+    threads = [threading.Thread(target=run, args=(call,)) for call in calls]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return errors
+
+
+def embedded_pictures(td, page):
+    return sum(isinstance(e, td.Graph) and e.img_id is not None for e in page.meta_list)
+
+
+@pytest.mark.parametrize("run", range(5))
+def test_parse_from_two_threads_takes_turns(td, switching_often, run):
+    doc = td.Document(pdfs.pictures_pdf())
+    assert in_threads(doc.parse, doc.parse) == []
+    # One whole run of the page loop after the other, every picture found in both.
+    assert [p.index for p in doc.pages] == [0, 1, 2, 3] * 2
+    assert [embedded_pictures(td, p) for p in doc.pages] == [3] * 8
+
+
+@pytest.mark.parametrize("run", range(5))
+def test_pages_of_one_document_parsed_from_two_threads(td, switching_often, run):
+    doc = td.Document(pdfs.pictures_pdf())
+    # Each thread walks the four pages four times, both at once.
+    pages = [td.Page(doc, n % 4, 0, 0, 400, 300) for n in range(32)]
+    halves = [lambda part=part: [p.parse() for p in part] for part in (pages[:16], pages[16:])]
+    assert in_threads(*halves) == []
+    assert [embedded_pictures(td, p) for p in pages] == [3] * 32
+
+
+def test_two_documents_parse_side_by_side(td, monkeypatch):
+    """While one document's parse waits inside its page, another document parses through."""
+    first, second = (td.Document(pdfs.pictures_pdf(pages=1)) for _ in range(2))
+    entered, release = threading.Event(), threading.Event()
+    analyse = td.Page.parse
+
+    def parse(page):
+        if page.doc is first:
+            entered.set()
+            release.wait(timeout=60)
+        return analyse(page)
+
+    monkeypatch.setattr(td.Page, "parse", parse)
+    waiting = threading.Thread(target=first.parse)
+    waiting.start()
+    try:
+        assert entered.wait(timeout=60)
+        # The time-outs only keep a regression from hanging the suite.
+        through = threading.Thread(target=second.parse, daemon=True)
+        through.start()
+        through.join(timeout=60)
+        assert not through.is_alive() and first.pages == []
+        assert embedded_pictures(td, second.pages[0]) == 3
+    finally:
+        release.set()
+        waiting.join()
+    assert embedded_pictures(td, first.pages[0]) == 3
 
 
 # --- record and plain text ---------------------------------------------------------------

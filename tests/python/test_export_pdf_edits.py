@@ -70,6 +70,23 @@ def test_table_of_contents_and_catalog(doc):
     assert doc.PDFCatalog() == pymupdf.Document.pdf_catalog(doc) > 0
 
 
+@pytest.mark.parametrize("pageless", [lambda td: td.Document(None),
+                                      lambda td: td.Document.load({"metadata": {}, "pages": []})],
+                         ids=["new empty PDF", "rebuilt from its record"])
+def test_table_of_contents_needs_pages(td, base_calls, pageless):
+    """Entries on a PDF without pages are refused before the library's set_toc, which never
+    returns there (replaced by a recorder here, so that a regression fails instead of hanging);
+    an empty table of contents still goes through."""
+    calls, install = base_calls
+    install("set_toc")
+    doc = pageless(td)
+    with pytest.raises(ValueError, match="no pages"):
+        doc.setToC([[1, "A", 1]])
+    assert calls == []
+    assert doc.setToC([]) is None
+    assert calls == [("set_toc", (), {"toc": []})]
+
+
 def test_new_pages_and_inserted_documents(td, doc):
     page = doc.newPage()
     assert isinstance(page, pymupdf.Page) and page.number == 2

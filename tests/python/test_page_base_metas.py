@@ -7,6 +7,7 @@ import cv2
 import numpy as np
 import pymupdf
 import pytest
+from ruled_table import two_by_two
 
 W, H = 595, 842
 
@@ -149,6 +150,37 @@ def test_ruled_table_of_separate_lines_receives_its_blocks(td, make_page):
     # The table's grid is a window onto the page raster, framed three pixels wide.
     assert np.shares_memory(table.grid, page.grid) and table.grid.shape == (61, 201)
     assert page.grid[100:103, 50:251].all() and page.grid[100:161, 50:53].all()
+
+
+# Where the second row's text starts (x of "alpha", baseline), how far its block reaches
+# past the table's rectangle on that side, and whether the table still receives it.
+OVERSHOOTS = [
+    ((55, 97.2), "bottom", 0.19, True),
+    ((55, 98.0), "bottom", 0.99, True),
+    ((55, 98.5), "bottom", 1.49, False),
+    ((49.2, 97.0), "left", 0.8, True),
+    ((48.5, 97.0), "left", 1.5, False),
+]
+
+
+@pytest.mark.parametrize("last_row, side, out, received", OVERSHOOTS,
+                         ids=[f"{side} {out}" for _, side, out, _ in OVERSHOOTS])
+def test_block_a_hair_past_a_ruled_table_is_the_tables(td, make_page, last_row, side, out,
+                                                       received):
+    page = make_page(lambda p: two_by_two(p, last_row), anchor=False)
+    blocks = page.own.get_text("dict")["blocks"]
+    x0, _, _, y1 = blocks[-1]["bbox"]
+    assert (y1 - 100 if side == "bottom" else 50 - x0) == pytest.approx(out, abs=0.01)
+    elements = page.get_base_metas()
+    table = elements[0]
+    assert (table.x, table.y, table.r, table.b) == (50, 50, 250, 100)
+    if received:
+        assert kinds(elements) == ["Table"] and len(table._blocks) == 2
+        assert [[c.text for c in row.boxs] for row in table.lines] == [
+            ["Name", "Value"], ["alpha", "42"]]
+    else:
+        assert kinds(elements) == ["Table", "Paragraph"] and len(table._blocks) == 1
+        assert elements[1].text == "alpha42"
 
 
 def test_diagonal_tables_give_two_candidates_upper_first(td, make_page):
@@ -349,11 +381,33 @@ def test_page_without_pdf_page_fails(td):
         td.Page(None, 0, 0, 0, 10, 10).get_base_metas()
 
 
-def test_page_larger_than_the_pdf_maximum_fails_before_any_raster(td, make_page):
-    page = make_page(lambda p: None, width=20000, height=300)
-    with pytest.raises(ValueError, match=r"page 0 is 20000 x 300 units.*14400"):
+@pytest.mark.parametrize("width, height", [(14401, 14400), (20000, 10369), (300, 700000)])
+def test_page_over_the_pdf_maximum_area_fails_before_any_raster(td, make_page, width, height):
+    page = make_page(lambda p: None, width=width, height=height)
+    with pytest.raises(ValueError, match=rf"page 0 is {width} x {height} units.*"
+                                         r"area of 14400 x 14400"):
         page.get_base_metas()
     assert page.grid is None and page.is_ocr is False
+
+
+@pytest.mark.parametrize("width, height", [(20000, 200), (200, 20000)], ids=["wide", "tall"])
+def test_long_page_within_the_maximum_area_parses(td, make_page, width, height):
+    """A page of any shape within the largest page's area: its rasters reach its far end."""
+    far_x, far_y = width - 100, height - 100
+
+    def draw(page):
+        page.draw_line((far_x - 60, far_y), (far_x + 60, far_y))
+        page.insert_text((far_x - 50, far_y - 20), "far end", fontsize=10)
+
+    page = make_page(draw, width=width, height=height, anchor=False)
+    page.parse()
+    assert page.grid.shape == page.binary.shape == (height, width)
+    assert page.grid[far_y, far_x - 60:far_x + 61].all()
+    assert int(page.grid.sum()) == 121
+    text, rule = page.meta_list
+    assert type(text) is td.Paragraph and text.text == "far end"
+    assert page.binary[int(text.y) + 2, int(text.x) + 2] == 1
+    assert type(rule) is td.Line and (rule.x, rule.y, rule.r) == (far_x - 60, far_y, far_x + 60)
 
 
 def test_drawings_at_the_page_edge_never_wrap(td, make_page):

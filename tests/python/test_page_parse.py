@@ -415,10 +415,9 @@ def test_column_operations_need_the_ruling_raster(td):
         page.deal_no_line([], None)
 
 
-@pytest.mark.parametrize("seed", range(6))
-def test_scattered_drawings_and_text_past_the_edges(td, seed):
-    """Drawings and text anywhere, past every edge of a turned page too, parse into elements
-    of the known kinds over rasters of the unrotated page."""
+def scattered_page(td, seed, rotation):
+    """A page of drawings and text scattered anywhere, past every edge too, turned by
+    `rotation`, parsed."""
     rng = np.random.default_rng(seed)
     doc = pymupdf.open()
     page = doc.new_page(width=300, height=400)
@@ -434,15 +433,29 @@ def test_scattered_drawings_and_text_past_the_edges(td, seed):
         x, y = rng.uniform(-80, 380, 2)
         page.insert_text((x, y), "1.2 词 text " * int(rng.integers(1, 4)), fontname="china-s",
                          fontsize=float(rng.choice([3, 8, 12])))
-    page.set_rotation(int(rng.choice([0, 90, 180, 270])))
+    page.set_rotation(rotation)
     doc = pymupdf.open("pdf", doc.tobytes())
     p = td.Page(doc, 0, 0, 0, 300, 400)
     p.parse()
-    assert p.grid.shape == p.binary.shape == (400, 300)
+    return p
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_scattered_drawings_and_text_past_the_edges(td, seed):
+    """Drawings and text anywhere, past every edge, parse into elements of the known kinds
+    over rasters of the unrotated page, the frame text and drawings come in: turning the page
+    changes nothing of its analysis."""
+    upright = scattered_page(td, seed, 0)
     kinds = (td.Paragraph, td.Title, td.Table, td.Graph)
-    assert all(isinstance(e, kinds) for e in p.meta_list)
-    assert isinstance(p.text, str)
-    doc.close()
+    assert upright.meta_list and all(isinstance(e, kinds) for e in upright.meta_list)
+    assert upright.text.strip()
+    records = [e.json() for e in upright.meta_list]
+    for rotation in (90, 180, 270):
+        turned = scattered_page(td, seed, rotation)
+        assert turned.grid.shape == turned.binary.shape == (400, 300)
+        assert [e.json() for e in turned.meta_list] == records
+        assert np.array_equal(turned.grid, upright.grid)
+        assert np.array_equal(turned.binary, upright.binary)
 
 
 @pytest.mark.parametrize("fails", [False, True])

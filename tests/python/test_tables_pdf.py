@@ -1,9 +1,14 @@
 """Tables from a small PDF: a ruled table with merged header cells, read through the page's
 raw text, and a borderless block of aligned columns, built from page elements."""
+import contextlib
+import io
+
+import docx
 import numpy as np
 import pymupdf
 import pytest
-from ruled_table import merged_header_rules
+from export_samples import blocks
+from ruled_table import merged_header_rules, two_by_two
 
 COLS = [50, 130, 210, 290]   # vertical rules
 ROWS = [40, 65, 90, 115]     # horizontal rules
@@ -86,3 +91,25 @@ def test_borderless_block_from_page_elements(td, page):
         ["Item", "Qty", "Cost"], ["pen", "2", "1.50"], ["ink", "10", "3.25"]]
     assert all(c.row_span == c.col_span == 1 for c in t.cells)
     assert t.html.count("<tr>") == 3 and t.html.count("<td>") == 9
+
+
+@pytest.mark.parametrize("first_baseline", [70, 60.45], ids=["last row out", "both rows out"])
+def test_table_text_a_hair_past_its_rules_is_written_once(td, tmp_path, first_baseline):
+    """Glyph boxes ending a fraction of a point past the outer rules stay the table's: its
+    rows are whole, and its text stands once in the text, the HTML and the DOCX."""
+    pdf = pymupdf.open()
+    two_by_two(pdf.new_page(width=300, height=200), first_baseline=first_baseline)
+    doc = td.Document(pdf.tobytes())
+    with contextlib.redirect_stdout(io.StringIO()):
+        doc.parse()
+    [table] = doc.pages[0].meta_list
+    assert type(table) is td.Table
+    assert [[c.text for c in row.boxs] for row in table.lines] == [
+        ["Name", "Value"], ["alpha", "42"]]
+    assert doc.text == "NameValuealpha42"
+    html = doc.html()
+    assert html.count("<table>") == 1 and html.count("Name") == html.count("alpha") == 1
+    doc.save_to_docx(str(tmp_path / "t.docx"))
+    written = docx.Document(str(tmp_path / "t.docx"))
+    assert blocks(written) == [("table", 2, 2), ("break",)]
+    assert [c.text for c in written.tables[0]._cells] == ["Name", "Value", "alpha", "42"]
