@@ -317,6 +317,8 @@ py::object displayed_rect(py::handle page, py::handle rect) {
     return module().attr("Rect")(rect) * page.attr("rotation_matrix");
 }
 
+bool quarter_turned(py::handle page) { return page.attr("rotation").cast<long>() % 180 != 0; }
+
 py::object annots(py::handle page, py::handle types) { return page.attr("annots")(types); }
 py::object widgets(py::handle page, py::handle types) { return page.attr("widgets")(types); }
 py::object links(py::handle page, py::handle kinds) { return page.attr("links")(kinds); }

@@ -61,6 +61,8 @@ py::object get_pixmap(py::handle page, py::handle matrix, py::handle clip);
 // A region given in the unrotated frame (text, drawings and elements), as the page displays
 // it: the frame in which a render reads its clip. Unchanged on a page that is not rotated.
 py::object displayed_rect(py::handle page, py::handle rect);
+// Whether the page is displayed turned by 90 or 270 degrees.
+bool quarter_turned(py::handle page);
 py::object annots(py::handle page, py::handle types);
 py::object widgets(py::handle page, py::handle types);
 py::object links(py::handle page, py::handle kinds);

@@ -42,6 +42,10 @@ public:
     py::object img_id = py::none();
     using BaseElement::BaseElement;
 
+    // Whether get_pixmap renders this picture from a PDF page turned by a quarter: the render
+    // shows the page as displayed, so its width runs along the element's height.
+    bool renders_turned() const;
+
     int visit_refs(visitproc visit, void* arg) const override;
     void clear_refs() override;
 };

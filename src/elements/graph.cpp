@@ -16,6 +16,12 @@ void Graph::clear_refs() {
     img_id = py::none();
 }
 
+bool Graph::renders_turned() const {
+    if (page.is_none() || is_true(img_id) || is_true(page.attr("is_ocr"))) return false;
+    py::object own = py::getattr(page, "own", py::none());
+    return !own.is_none() && pymupdf::quarter_turned(own);
+}
+
 namespace {
 
 // The embedded image itself when the picture has one, else its page region rendered at the

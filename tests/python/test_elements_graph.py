@@ -137,7 +137,10 @@ def test_drawn_picture_on_a_rotated_page_renders_what_the_page_shows(td, tmp_pat
     doc.save_to_docx(str(tmp_path / "p.docx"))
     written = docx.Document(str(tmp_path / "p.docx"))
     assert [b[0] for b in blocks(written)] == ["picture", "p", "break"]
-    assert image_of(written, written.inline_shapes[0]).size == (pix.width, pix.height)
+    shape = written.inline_shapes[0]
+    assert image_of(written, shape).size == (pix.width, pix.height)
+    # Placed at the picture's size as the page shows it, not squeezed into the unrotated frame.
+    assert (shape.width.pt, shape.height.pt) == pytest.approx((pix.width / 3, pix.height / 3))
 
 
 def test_embedded_image_is_the_stored_image(td, doc):
