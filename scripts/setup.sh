@@ -11,7 +11,7 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
     g++ cmake ninja-build \
     libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libgtest-dev \
     libreoffice-writer-nogui
-python3 -m pip install --quiet pybind11 scikit-build-core
+python3 -m pip install --quiet "pybind11>=3.0.2,<4" scikit-build-core
 python3 -m pip install --quiet ".[test]"
 # The tests' real OCR engine: RapidOCR runs the OCR engine's PP-OCR models on ONNX Runtime and
 # ships them in its wheel. It is installed without its declared opencv-python, which would put a
