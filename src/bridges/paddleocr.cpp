@@ -6,19 +6,115 @@ namespace tessarik::paddleocr {
 
 namespace {
 
+enum class AnswerForm { line_list, per_image_lists, per_image_results };
+
 double number(py::handle v) {
     const double d = PyFloat_AsDouble(v.ptr());
     if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     return d;
 }
 
-// A corner point: a sequence of exactly two numbers.
+// A corner point: a sequence of exactly two numbers (a list, or a row of a numpy array).
 std::pair<double, double> point(py::handle p) {
     py::sequence xy = py::reinterpret_borrow<py::object>(p);
     if (py::len(xy) != 2)
         throw py::value_error("an OCR corner point must be (x, y), got " +
                               std::to_string(py::len(xy)) + " values");
     return {number(xy[0]), number(xy[1])};
+}
+
+std::string type_of(py::handle h) { return Py_TYPE(h.ptr())->tp_name; }
+
+// Only the types are named: an answer can hold thousands of lines.
+[[noreturn]] void unreadable(const std::string& what) {
+    throw py::type_error("the OCR engine answered with " + what +
+                         ", which is none of its answer forms: a list of [points, (text, "
+                         "confidence)], one such list (or None) per image, or one result "
+                         "mapping per image");
+}
+
+// Lists, tuples and numpy arrays; texts index like sequences but never hold lines.
+bool is_sequence(py::handle h) {
+    return PySequence_Check(h.ptr()) && !PyUnicode_Check(h.ptr()) && !PyBytes_Check(h.ptr());
+}
+
+bool is_mapping(py::handle h) {
+    return py::isinstance(h, py::module_::import("collections.abc").attr("Mapping"));
+}
+
+// The forms differ in the answer's first item (the others are checked as they are read):
+// None stands only for an image without text in a per-image list, and a mapping only for a
+// 3.x result. A line entry ends with its (text, confidence) pair, so its last item starts
+// with a str; a per-image list ends with a line entry, which starts with its corner points,
+// or is empty.
+AnswerForm form_of(py::handle first, py::handle answer) {
+    if (first.is_none()) return AnswerForm::per_image_lists;
+    if (is_mapping(first)) return AnswerForm::per_image_results;
+    if (is_sequence(first)) {
+        const auto n = static_cast<py::ssize_t>(py::len(first));
+        if (n == 0) return AnswerForm::per_image_lists;
+        const py::object last = first[py::int_(n - 1)];
+        if (is_sequence(last) && py::len(last) > 0) {
+            const py::object head = last[py::int_(0)];
+            if (PyUnicode_Check(head.ptr())) return AnswerForm::line_list;
+            if (is_sequence(head)) return AnswerForm::per_image_lists;
+        }
+    }
+    unreadable("a " + type_of(answer) + " of " + type_of(first));
+}
+
+// False for a blank text, whose line is skipped before its points are read.
+bool has_text(py::handle text) {
+    if (!PyUnicode_Check(text.ptr()))
+        throw py::type_error("OCR text must be str, got " + type_of(text));
+    return py::len(text.attr("strip")()) != 0;
+}
+
+RecognisedLine line_of(py::handle text, py::handle corners) {
+    const auto [x0, y0] = point(corners[py::int_(0)]);
+    const auto [x1, y1] = point(corners[py::int_(2)]);
+    return {py::reinterpret_borrow<py::str>(text), x0, y0, x1, y1};
+}
+
+// [points, ..., (text, confidence)]
+void read_entry(py::handle entry, std::vector<RecognisedLine>& lines) {
+    const py::object text = entry[py::int_(-1)][py::int_(0)];
+    if (has_text(text)) lines.push_back(line_of(text, entry[py::int_(0)]));
+}
+
+// {"rec_texts": [text, ...], "rec_polys": [corners, ...], ...}
+void read_result(py::handle result, std::vector<RecognisedLine>& lines) {
+    if (!is_mapping(result)) unreadable("a list of " + type_of(result) + " after a mapping");
+    if (!result.contains("rec_texts") || !result.contains("rec_polys"))
+        unreadable("a list of " + type_of(result) + " without \"rec_texts\" and \"rec_polys\"");
+    const py::object texts = result["rec_texts"];
+    const py::object polys = result["rec_polys"];
+    const auto n = py::len(texts);
+    if (py::len(polys) != n)
+        throw py::value_error("an OCR result has " + std::to_string(n) + " texts but " +
+                              std::to_string(py::len(polys)) + " corner polygons");
+    for (std::size_t i = 0; i < n; ++i) {
+        const py::object text = texts[py::int_(i)];
+        if (has_text(text)) lines.push_back(line_of(text, polys[py::int_(i)]));
+    }
+}
+
+// [entry, ...] or None
+void read_image_lines(py::handle image_lines, std::vector<RecognisedLine>& lines) {
+    if (image_lines.is_none()) return;
+    if (!is_sequence(image_lines)) unreadable("a list of " + type_of(image_lines));
+    for (py::handle entry : image_lines) read_entry(entry, lines);
+}
+
+// The answer's items, read once. A text or a mapping would iterate, but into characters or
+// keys, never into lines.
+py::list items_of(py::handle answer) {
+    if (PyUnicode_Check(answer.ptr()) || PyBytes_Check(answer.ptr()) || is_mapping(answer) ||
+        !py::isinstance<py::iterable>(answer))
+        unreadable("a " + type_of(answer));
+    PyObject* items = PySequence_List(answer.ptr());
+    if (items == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::list>(items);
 }
 
 }  // namespace
@@ -28,18 +124,20 @@ py::object current_engine() {
 }
 
 std::vector<RecognisedLine> recognise(py::handle engine, py::handle image) {
+    const py::object answer = engine.attr("ocr")(image);
+    const py::list items = items_of(answer);
     std::vector<RecognisedLine> lines;
-    for (py::handle entry : engine.attr("ocr")(image)) {
-        py::object recognised = entry[py::int_(-1)];
-        py::object text = recognised[py::int_(0)];
-        if (!PyUnicode_Check(text.ptr()))
-            throw py::type_error(std::string("OCR text must be str, got ") +
-                                 Py_TYPE(text.ptr())->tp_name);
-        if (py::len(text.attr("strip")()) == 0) continue;
-        py::object corners = entry[py::int_(0)];
-        const auto [x0, y0] = point(corners[py::int_(0)]);
-        const auto [x1, y1] = point(corners[py::int_(2)]);
-        lines.push_back({py::reinterpret_borrow<py::str>(text), x0, y0, x1, y1});
+    if (items.empty()) return lines;
+    switch (form_of(items[0], answer)) {
+        case AnswerForm::line_list:
+            for (py::handle entry : items) read_entry(entry, lines);
+            break;
+        case AnswerForm::per_image_lists:
+            for (py::handle image_lines : items) read_image_lines(image_lines, lines);
+            break;
+        case AnswerForm::per_image_results:
+            for (py::handle result : items) read_result(result, lines);
+            break;
     }
     return lines;
 }

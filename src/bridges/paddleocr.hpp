@@ -1,6 +1,14 @@
-// The one place that knows the OCR engine's (PaddleOCR's) call and result forms. The engine is
+// The one place that knows the OCR engine's (PaddleOCR's) call and answer forms. The engine is
 // whatever object `tessarik.document.ocr_engine` holds at the time of the call, so a caller
 // may install one of its own after import. Errors of the engine pass through unchanged.
+//
+// engine.ocr(image) has answered in three forms over the engine's releases; all are read:
+//   line list (before 2.6)        [entry, ...], an entry being [points, (text, confidence)];
+//   one list per image (2.6-2.10) [[entry, ...]], or [None] for an image without text;
+//   one result per image (3.x)    [result], a mapping (OCRResult derives from dict) whose
+//                                 "rec_texts", "rec_scores" and "rec_polys" hold line i's text,
+//                                 confidence and corner points (a 4 x 2 integer array).
+// Corner points run clockwise from the top-left in every form.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -21,9 +29,10 @@ struct RecognisedLine {
     double x0, y0, x1, y1;
 };
 
-// engine.ocr(image), read entry by entry in the engine's order. An entry is
-// [points, ..., (text, confidence)]; entries whose text is empty or white space are skipped
-// before their points are read. A malformed entry is a TypeError, IndexError or ValueError.
+// engine.ocr(image), read line by line in the engine's order, whatever its answer form.
+// Lines whose text is empty or white space are skipped before their points are read. An
+// answer in none of the forms is a TypeError naming its type; a malformed line within one is
+// a TypeError, IndexError or ValueError.
 std::vector<RecognisedLine> recognise(py::handle engine, py::handle image);
 
 }  // namespace tessarik::paddleocr

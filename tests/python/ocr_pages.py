@@ -153,6 +153,42 @@ class BlobEngine:
         return result
 
 
+FORMS = ["line list", "per-image lists", "per-image results"]
+
+
+class OCRResult(dict):
+    """Stands in for a 3.x result, which derives from dict."""
+
+
+def answer_in(form, entries):
+    """The line list `entries` ([points, (text, confidence)] per line) as the engine answers
+    it in `form`: "line list" as it is (releases before 2.6); "per-image lists" one list for
+    the one image, None when it has no text (2.6 to 2.10); "per-image results" one mapping
+    for the one image, its corner points as numpy arrays (3.x)."""
+    if form == "line list":
+        return entries
+    if form == "per-image lists":
+        return [entries or None]
+    polys = [np.asarray(points) for points, _ in entries]
+    return [OCRResult(
+        rec_texts=[text for _, (text, _) in entries],
+        rec_scores=[score for _, (_, score) in entries],
+        rec_polys=polys,
+        rec_boxes=np.array([[*p.min(axis=0), *p.max(axis=0)] for p in polys]).reshape(-1, 4),
+    )]
+
+
+class AnsweringIn:
+    """Passes each image to `engine` and its line list back in `form`."""
+
+    def __init__(self, engine, form):
+        self.engine = engine
+        self.form = form
+
+    def ocr(self, img):
+        return answer_in(self.form, self.engine.ocr(img))
+
+
 def page_for(td, sheet, zoom=3):
     """A page without a PDF page whose render at `zoom` would be the sheet."""
     page = td.Page(None, 0, 0, 0, sheet.cols / zoom, sheet.rows / zoom)

@@ -1,28 +1,32 @@
 """utils.get_text_boxs: the engine the module holds at call time, one call or two overlapping
-halves, boxes of equal-width characters."""
+halves, boxes of equal-width characters, whichever form the engine answers in."""
 import numpy as np
 import pytest
 
+from ocr_pages import FORMS, OCRResult, answer_in
+
 
 class FakeEngine:
-    """Answers every call with `lines`, a list of (corners, text), and records the images."""
+    """Answers every call with `lines`, a list of (corners, text), in `form`, and records the
+    images."""
 
-    def __init__(self, lines=()):
+    def __init__(self, lines=(), form="line list"):
         self.lines = list(lines)
+        self.form = form
         self.images = []
 
     def ocr(self, image):
         self.images.append(image)
-        return [[corners, (text, 0.5)] for corners, text in self.lines]
+        return answer_in(self.form, [[corners, (text, 0.5)] for corners, text in self.lines])
 
 
 def corners(x0, y0, x1, y1):
     return [[x0, y0], [x1, y0], [x1, y1], [x0, y1]]
 
 
-@pytest.fixture
-def engine(td, monkeypatch):
-    fake = FakeEngine([(corners(10, 20, 70, 40), "abc")])
+@pytest.fixture(params=FORMS)
+def engine(td, monkeypatch, request):
+    fake = FakeEngine([(corners(10, 20, 70, 40), "abc")], request.param)
     monkeypatch.setattr(td, "ocr_engine", fake)
     return fake
 
@@ -85,8 +89,8 @@ def test_characters_share_the_width_equally(td, engine):
 
 
 def test_blank_texts_give_no_box(td, engine):
-    engine.lines = [("not even read", " \u3000\t"), ("not even read", ""),
-                    (corners(0, 0, 4, 4), "x")]
+    unreadable = [[0, 0], [1, 1]]  # no third corner
+    engine.lines = [(unreadable, " \u3000\t"), (unreadable, ""), (corners(0, 0, 4, 4), "x")]
     assert [box.text for box in td.utils.get_text_boxs(image(10))] == ["x"]
 
 
@@ -103,6 +107,7 @@ def test_boxes_keep_the_engines_order_and_repeats(td, engine):
     assert [box.text for box in boxes] == ["b", "a", "b", "a"]
 
 
+@pytest.mark.parametrize("engine", ["line list", "per-image lists"], indirect=True)
 @pytest.mark.parametrize(
     "lines, error",
     [
@@ -114,6 +119,125 @@ def test_boxes_keep_the_engines_order_and_repeats(td, engine):
 )
 def test_malformed_entries_fail_the_whole_call(td, engine, lines, error):
     engine.lines = [(corners(0, 0, 5, 5), "ok")] + lines
+    with pytest.raises(error):
+        td.utils.get_text_boxs(image(10))
+
+
+def box_tuples(boxes):
+    return [(b.x, b.y, b.r, b.b, b.text, [(c.x, c.y, c.r, c.b) for c in b.chars]) for b in boxes]
+
+
+def test_every_form_gives_the_same_boxes_whole_and_in_halves(td, monkeypatch):
+    lines = [(corners(5, 3, 95, 21), "第一行"), (corners(5, 30, 60, 48), " ab"),
+             (corners(7, 60, 9, 70), "\t")]
+    found = {}
+    for form in FORMS:
+        monkeypatch.setattr(td, "ocr_engine", FakeEngine(lines, form))
+        found[form] = [box_tuples(td.utils.get_text_boxs(image(rows))) for rows in (100, 1001)]
+    assert found["per-image lists"] == found["per-image results"] == found["line list"]
+    whole, halves = found["line list"]
+    assert [b[4] for b in whole] == ["第一行", " ab"] and len(halves) == 4
+
+
+@pytest.mark.parametrize(
+    "answer",
+    [
+        [],
+        [None],
+        [[]],
+        [OCRResult(rec_texts=[], rec_scores=[], rec_polys=[], rec_boxes=np.zeros((0, 4)))],
+        [OCRResult(rec_texts=[], rec_polys=np.zeros((0, 4, 2), np.int16))],
+    ],
+    ids=["empty line list", "None for the image", "empty list for the image",
+         "result without lines", "result with empty arrays"],
+)
+def test_a_blank_image_gives_no_box_in_every_form(td, monkeypatch, answer):
+    calls = []
+
+    class Blank:
+        def ocr(self, image):
+            calls.append(image.shape)
+            return answer
+
+    monkeypatch.setattr(td, "ocr_engine", Blank())
+    assert td.utils.get_text_boxs(image(1200)) == []
+    assert calls == [(600, 30, 3), (605, 30, 3)]
+
+
+@pytest.mark.parametrize("form", FORMS)
+@pytest.mark.parametrize("dtype", [np.int16, np.int32, np.float32, np.float64])
+def test_numpy_corner_points_read_as_numbers(td, monkeypatch, form, dtype):
+    points = np.array(corners(10, 20, 70, 40), dtype)
+
+    class Numpy:
+        def ocr(self, image):
+            return answer_in(form, [[points, ("ab", np.float32(0.9))], [points[::-1], ("c", 0.5)]])
+
+    monkeypatch.setattr(td, "ocr_engine", Numpy())
+    first, second = td.utils.get_text_boxs(image(10))
+    assert (first.x, first.y, first.r, first.b) == (10.0, 20.0, 70.0, 40.0)
+    assert [(c.x, c.r) for c in first.chars] == [(10.0, 40.0), (40.0, 70.0)]
+    assert (second.x, second.y, second.r, second.b) == (10.0, 40.0, 70.0, 20.0)
+    assert all(type(v) is float for v in (first.x, first.y, first.r, first.b))
+
+
+@pytest.mark.parametrize("container", [tuple, iter], ids=["tuple", "iterator"])
+def test_answers_need_not_be_lists(td, monkeypatch, container):
+    class Other:
+        def ocr(self, image):
+            return container(answer_in("per-image lists", [[corners(0, 0, 9, 9), ("ab", 1.0)]]))
+
+    monkeypatch.setattr(td, "ocr_engine", Other())
+    assert [b.text for b in td.utils.get_text_boxs(image(10))] == ["ab"]
+
+
+SECRET = "do not print the answer"
+
+
+@pytest.mark.parametrize(
+    "answer, named",
+    [
+        (None, "NoneType"),
+        (7, "int"),
+        (SECRET, "str"),
+        (SECRET.encode(), "bytes"),
+        ({"rec_texts": [SECRET], "rec_polys": [corners(0, 0, 1, 1)]}, "dict"),
+        ([7, SECRET], "list of int"),
+        ((SECRET,), "tuple of str"),
+        ([[corners(0, 0, 1, 1), SECRET, 0.9]], "list of list"),  # text and score not paired
+        ([None, SECRET], "list of str"),  # per image: None or a list of lines
+        ([{"rec_texts": [SECRET]}], "list of dict without"),
+        ([OCRResult(rec_texts=[], rec_polys=[]), [SECRET]], "list of list after a mapping"),
+    ],
+)
+def test_an_answer_in_no_known_form_is_a_type_error_naming_its_type(td, monkeypatch, answer,
+                                                                    named):
+    class Odd:
+        def ocr(self, image):
+            return answer
+
+    monkeypatch.setattr(td, "ocr_engine", Odd())
+    with pytest.raises(TypeError, match="answered with an? " + named) as caught:
+        td.utils.get_text_boxs(image(10))
+    assert SECRET not in str(caught.value) and "answer forms" in str(caught.value)
+
+
+@pytest.mark.parametrize(
+    "result, error",
+    [
+        (OCRResult(rec_texts=[b"ab"], rec_polys=[np.zeros((4, 2))]), TypeError),
+        (OCRResult(rec_texts=["ab", "c"], rec_polys=[np.zeros((4, 2))]), ValueError),
+        (OCRResult(rec_texts=["ab"], rec_polys=[np.zeros((2, 2))]), IndexError),
+        (OCRResult(rec_texts=["ab"], rec_polys=[np.zeros((4, 3))]), ValueError),
+    ],
+    ids=["text that is no text", "fewer polygons than texts", "two corners", "3-D corners"],
+)
+def test_malformed_results_fail_the_whole_call(td, monkeypatch, result, error):
+    class Malformed:
+        def ocr(self, image):
+            return [result]
+
+    monkeypatch.setattr(td, "ocr_engine", Malformed())
     with pytest.raises(error):
         td.utils.get_text_boxs(image(10))
 

@@ -4,7 +4,7 @@ import numpy as np
 import pymupdf
 import pytest
 
-from ocr_pages import BlobEngine, Sheet
+from ocr_pages import FORMS, AnsweringIn, BlobEngine, Sheet
 
 
 class Recording(BlobEngine):
@@ -85,6 +85,56 @@ def test_a_scanned_page_is_read_into_elements_in_pixels_of_the_render(td, monkey
     record = page.json()
     assert record["scale"] == page.scale
     assert [m["type"] for m in record["meta_list"]] == ["title", "paragraph", "graph", "paragraph"]
+
+
+def form_sheet():
+    """A numbered heading, a paragraph, a ruled table and a paragraph: more than 1000 rows at
+    zoom 3, so read in two halves. Returns the sheet, the table's cells and the words of each
+    paragraph."""
+    sheet = Sheet(1123, 794)
+    sheet.text(60, 70, "2 Method", 0.7)
+    sheet.paragraph(60, 734, 90, 3, seed=3, step=26, scale=0.5)
+    first = [label[-1] for label in sheet.labels[1:]]
+    cells = [[f"r{i}c{j}" for j in range(3)] for i in range(3)]
+    sheet.ruled_table([150, 330, 510, 690], [200, 222, 244, 266], cells, scale=0.5)
+    before = len(sheet.labels)
+    sheet.paragraph(60, 734, 300, 4, seed=4, step=26, scale=0.5)
+    second = [label[-1] for label in sheet.labels[before:]]
+    return sheet, cells, (first, second)
+
+
+def parse_scan(td, monkeypatch, path, engine):
+    monkeypatch.setattr(td, "ocr_engine", engine)
+    doc = td.Document.load_from_images([path])
+    doc.parse()
+    return doc.pages[0]
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_a_scan_is_read_alike_whichever_form_the_engine_answers_in(td, monkeypatch, tmp_path,
+                                                                    form):
+    sheet, cells, paragraphs = form_sheet()
+    path = sheet.png(tmp_path / "scan.png")
+    page = parse_scan(td, monkeypatch, path, AnsweringIn(BlobEngine(sheet), form))
+    kinds = [type(m).__name__ for m in page.meta_list]
+    assert kinds == ["Title", "Paragraph", "Table", "Paragraph"]
+    title, first, table, second = page.meta_list
+    assert title.text == "2 Method"
+    assert [[c.text for c in line.boxs] for line in table.lines] == cells
+    for paragraph, words in zip((first, second), paragraphs):
+        assert paragraph.text.replace(" ", "") == "".join(words)
+    reference = parse_scan(td, monkeypatch, path, BlobEngine(sheet))
+    assert page.json() == reference.json() and page.text == reference.text
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_a_blank_scan_gives_no_element_in_every_form(td, monkeypatch, tmp_path, capsys, form):
+    sheet = Sheet(1123, 794)
+    engine = AnsweringIn(BlobEngine(sheet), form)
+    page = parse_scan(td, monkeypatch, sheet.png(tmp_path / "blank.png"), engine)
+    assert engine.engine.calls == 2  # both halves were read
+    assert page.meta_list == [] and page.text == ""
+    assert capsys.readouterr().out == "start parse page 0\n"
 
 
 def test_a_page_split_into_column_strips_gets_no_rasters(td, monkeypatch, tmp_path):

@@ -1,0 +1,77 @@
+"""The OCR road with a real engine: a page of Chinese text drawn with PyMuPDF's CJK font,
+rendered to PNG, loaded as a scan and parsed, read by PP-OCR models (through RapidOCR)."""
+import pymupdf
+import pytest
+
+TITLE = "1.2 系统总体设计"
+PARAGRAPH = [
+    "本系统用于从扫描文件中提取版面结构，包括标",
+    "题、段落、表格和图片等元素，并将识别结果导",
+    "出为文本和网页格式。页面图像先经过文字识别",
+    "再进行版面分析。",
+]
+CELLS = [["名称", "数量", "单价"], ["纸张", "12", "3.5"], ["墨盒", "4", "86"]]
+
+
+@pytest.fixture(scope="module")
+def engine():
+    from rapid_engine import Paddle26
+
+    return Paddle26()
+
+
+def scan(path):
+    """An A4 page at 96 dots per inch, its text in the upper third: the title, a paragraph of
+    four lines and a ruled table low enough (under a fifteenth of the page) to stay a table."""
+    doc = pymupdf.open()
+    page = doc.new_page(width=595, height=842)
+    page.insert_text((40, 50), TITLE, fontname="china-s", fontsize=16)
+    y = 85
+    for line in PARAGRAPH:
+        page.insert_text((40, y), line, fontname="china-s", fontsize=12)
+        y += 20
+    xs = [60, 160, 260, 360]
+    ys = [y + 10 + 16 * i for i in range(len(CELLS) + 1)]
+    for x in xs:
+        page.draw_line((x, ys[0]), (x, ys[-1]), width=1)
+    for row_top in ys:
+        page.draw_line((xs[0], row_top), (xs[-1], row_top), width=1)
+    for i, row in enumerate(CELLS):
+        for j, text in enumerate(row):
+            page.insert_text((xs[j] + 30, ys[i] + 12), text, fontname="china-s", fontsize=10)
+    page.get_pixmap(matrix=pymupdf.Matrix(96 / 72, 96 / 72)).save(str(path))
+    return str(path)
+
+
+def differences(read, drawn):
+    """Characters to insert, delete or replace to turn `read` into `drawn`, blanks ignored."""
+    a, b = "".join(read.split()), "".join(drawn.split())
+    row = list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        prev, row[0] = row[0], i
+        for j, cb in enumerate(b, 1):
+            prev, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, prev + (ca != cb))
+    return row[-1]
+
+
+def test_a_chinese_scan_is_read_into_title_paragraph_and_table(td, monkeypatch, tmp_path,
+                                                                engine):
+    monkeypatch.setattr(td, "ocr_engine", engine)
+    calls = len(engine.answers)
+    doc = td.Document.load_from_images([scan(tmp_path / "scan.png")])
+    doc.parse()
+    (page,) = doc.pages
+    assert [type(m).__name__ for m in page.meta_list] == ["Title", "Paragraph", "Table"]
+    title, paragraph, table = page.meta_list
+    assert differences(title.text, TITLE) <= 1 and title.level == 2
+    # Every drawn line was read, as one line of the paragraph, with at most a slip or two.
+    assert len(paragraph.lines) == len(PARAGRAPH)
+    for line, drawn in zip(paragraph.lines, PARAGRAPH):
+        assert differences(line.text, drawn) <= 2, (line.text, drawn)
+    assert differences(paragraph.text, "".join(PARAGRAPH)) <= 4
+    cells = [[cell.text for cell in row.boxs] for row in table.lines]
+    assert [len(row) for row in cells] == [len(row) for row in CELLS]
+    assert sum(differences(r, d) for row, drawn in zip(cells, CELLS)
+               for r, d in zip(row, drawn)) <= 2, cells
+    # The page is taller than 1000 rows at zoom 3: its empty lower half was read as such.
+    assert len(engine.answers) == calls + 2 and engine.answers[-1] == [None]
