@@ -4,8 +4,11 @@ The floor is what any analysis of a PDF page has to ask PyMuPDF for: opening the
 for every page the raw text dictionary (without decoding images), the vector drawings and the
 image list, measured in the same run. The two are timed in turns of whole passes, each turn
 starting with the garbage of the other collected, so that each pays for its own objects only.
-The target is a ratio of at most 2. Then the documents are parsed 20 times in one process and the resident size is printed
-before and after (MuPDF's resource cache emptied for each reading): it should stay flat.
+The target is a ratio of at most 1.7. Then the documents are parsed 20 times in one process and
+the resident size is printed before and after (MuPDF's resource cache emptied for each reading):
+it should stay flat. Last, the documents are parsed again and kept, as a caller that exports
+later keeps them, and the resident size they add is printed per page (target: at most 2.5 MB
+per A4 page).
 
 The documents are bench_pages.py's (reports with titles, paragraphs, ruled and borderless
 tables and pictures; dense two-column text; table-heavy pages), written to temporary files so
@@ -27,6 +30,10 @@ import pymupdf
 
 import tessarik.document as td
 from bench_pages import DOCUMENTS, floor as page_floor, pdf_bytes
+
+
+# How many times every document is parsed and kept for the resident size per kept page.
+KEPT_PASSES = 3
 
 
 def benchmark_pdfs(directory):
@@ -72,6 +79,24 @@ def resident_mib():
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") / 2**20
 
 
+def kept_resident(paths, passes):
+    """Resident size before and after parsing every document `passes` times and keeping all of
+    them, and the number of pages kept."""
+    before = resident_mib()
+    kept = []
+    for _ in range(passes):
+        for path in paths:
+            with contextlib.redirect_stdout(io.StringIO()):
+                doc = td.Document(path)
+                doc.parse()
+            kept.append(doc)
+    after = resident_mib()
+    pages = sum(len(doc.pages) for doc in kept)
+    for doc in kept:
+        doc.close()
+    return before, after, pages
+
+
 def main():
     repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     with tempfile.TemporaryDirectory() as tmp:
@@ -86,7 +111,7 @@ def main():
         road = statistics.median(roads) / pages
         print(f"PyMuPDF floor     {base * 1e3:8.3f} ms per page  ({pages} pages, {repeats} runs)")
         print(f"Document.parse    {road * 1e3:8.3f} ms per page  (with json())")
-        print(f"ratio             {road / base:8.2f}  (target <= 2)")
+        print(f"ratio             {road / base:8.2f}  (target <= 1.7)")
 
         # Warm up: fonts and objects made once per process, and the allocator's pools,
         # which settle after a few passes.
@@ -99,6 +124,11 @@ def main():
                 whole_road(path)
         after = resident_mib()
         print(f"resident size     {before:8.1f} MiB before, {after:8.1f} MiB after 20 passes")
+
+        before, after, kept = kept_resident(paths, KEPT_PASSES)
+        per_page = (after - before) * 2**20 / kept / 1e6
+        print(f"kept documents    {before:8.1f} MiB before, {after:8.1f} MiB after parsing "
+              f"{kept} pages and keeping them: {per_page:.2f} MB per page (target <= 2.5)")
 
 
 if __name__ == "__main__":
