@@ -120,7 +120,7 @@ void init_page(py::module_& m) {
     cls.def_readwrite("own", &Page::own);
     cls.def_readwrite("is_ocr", &Page::is_ocr);
     cls.def_readwrite("grid", &Page::grid);
-    cls.def_readwrite("binary", &Page::binary);
+    cls.def_property("binary", &Page::binary, &Page::set_binary);
 
     def_method(cls, "show", &show_page);
     cls.def("save", &save_page, py::arg("file_name"));

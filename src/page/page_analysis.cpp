@@ -286,15 +286,12 @@ void add_raster(py::handle page, py::handle column) {
     py::module_::import("numpy").attr("add")(page, column, "out"_a = page);
 }
 
-// Paints the text pieces of the elements that are not lines into the page's text raster.
-py::array_t<std::int64_t> text_raster(py::handle base, std::int64_t rows, std::int64_t cols) {
-    py::array_t<std::int64_t> raster = zero_raster(rows, cols);
-    const RasterView<std::int64_t> view(raster.mutable_data(), rows, cols);
+// The cells of the page's text raster: the text pieces of the elements that are not lines.
+std::vector<CellBox> text_cells(py::handle base) {
     std::vector<CellBox> cells;
     for (py::handle e : base)
         if (!is_line(e)) append_piece_cells(cells, e);
-    for (const CellBox& c : cells) paint_cells(view, c);
-    return raster;
+    return cells;
 }
 
 // A line closes a piece of its paragraph when it stops more than 20 points short of the
@@ -365,7 +362,7 @@ py::object parse(py::handle page_obj) {
         return py::reinterpret_borrow<py::object>(page_obj);
     }
     const auto [rows, cols] = raster_shape(page.grid);
-    page.binary = text_raster(base, rows, cols);
+    page.defer_binary(rows, cols, text_cells(base));
 
     py::list columns = page_obj.attr("_split_columns")(base);
     py::list result;
