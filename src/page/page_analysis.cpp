@@ -9,6 +9,7 @@
 
 #include "bridges/pymupdf.hpp"
 #include "core/ndarray.hpp"
+#include "core/raster_memory.hpp"
 #include "page/analysis.hpp"
 #include "page/columns.hpp"
 #include "page/page.hpp"
@@ -127,7 +128,7 @@ void move_columns(py::handle grid, py::handle column, std::int64_t k) {
     const auto page_view = int64_raster(grid);
     const auto column_view = int64_raster(column);
     if (page_view && column_view) {
-        move_columns(*page_view, *column_view, k);
+        move_columns(*page_view, *column_view, k, rows_in_use(*page_view));
         return;
     }
     // A raster of another kind (set on the page by a caller) goes through the array library.
@@ -278,7 +279,7 @@ void add_raster(py::handle page, py::handle column) {
     const auto column_view = int64_raster(column);
     if (page_view && column_view && page_view->rows() == column_view->rows() &&
         page_view->cols() == column_view->cols()) {
-        add_raster(*page_view, *column_view);
+        add_raster(*page_view, *column_view, rows_in_use(*column_view));
         return;
     }
     // Rasters of other kinds or shapes (from a caller's own column split) are added, cast or
