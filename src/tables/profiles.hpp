@@ -43,6 +43,26 @@ V accumulate(V sum, V value) {
         return sum + value;
 }
 
+// Calls add(x, value) for the pixels of one row, x from 0: every pixel, except that runs of
+// zero pixels of an integer mask (rule and text masks are mostly blank) are passed over a
+// block at a time. A sum is the same without its zero terms.
+template <class T, class Add>
+void for_row_pixels(const T* p, std::ptrdiff_t cols, std::ptrdiff_t step, Add&& add) {
+    std::ptrdiff_t x = 0;
+    if constexpr (std::is_integral_v<T>) {
+        constexpr std::ptrdiff_t kBlock = 8;
+        if (step == 1)
+            for (; x + kBlock <= cols; x += kBlock) {
+                const T* b = p + x;
+                if (((b[0] | b[1]) | (b[2] | b[3])) == T(0) &&
+                    ((b[4] | b[5]) | (b[6] | b[7])) == T(0))
+                    continue;
+                for (std::ptrdiff_t k = 0; k < kBlock; ++k) add(x + k, b[k]);
+            }
+    }
+    for (; x < cols; ++x) add(x, p[x * step]);
+}
+
 }  // namespace profile_detail
 
 // One value per row: the sum of the row's pixels (numpy `sum(axis=1)`).
@@ -50,16 +70,12 @@ template <class T>
 Profile<T> row_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.rows()), V{0});
-    const std::ptrdiff_t step = mask.col_stride();
     for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
-        const T* p = mask.row(y);
         V sum{0};
-        if (step == 1)
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-                sum = profile_detail::accumulate(sum, static_cast<V>(p[x]));
-        else
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-                sum = profile_detail::accumulate(sum, static_cast<V>(p[x * step]));
+        profile_detail::for_row_pixels(mask.row(y), mask.cols(), mask.col_stride(),
+                                       [&](std::ptrdiff_t, T v) {
+                                           sum = profile_detail::accumulate(sum, static_cast<V>(v));
+                                       });
         out[static_cast<std::size_t>(y)] = sum;
     }
     return out;
@@ -71,16 +87,12 @@ Profile<T> col_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.cols()), V{0});
     V* sums = out.data();
-    const std::ptrdiff_t step = mask.col_stride();
-    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
-        const T* p = mask.row(y);
-        if (step == 1)
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-                sums[x] = profile_detail::accumulate(sums[x], static_cast<V>(p[x]));
-        else
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-                sums[x] = profile_detail::accumulate(sums[x], static_cast<V>(p[x * step]));
-    }
+    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y)
+        profile_detail::for_row_pixels(mask.row(y), mask.cols(), mask.col_stride(),
+                                       [&](std::ptrdiff_t x, T v) {
+                                           sums[x] = profile_detail::accumulate(sums[x],
+                                                                                static_cast<V>(v));
+                                       });
     return out;
 }
 
@@ -96,18 +108,14 @@ RowAndColSums<T> row_and_col_sums(const RasterView<T>& mask) {
     RowAndColSums<T> out{Profile<T>(static_cast<std::size_t>(mask.rows()), V{0}),
                          Profile<T>(static_cast<std::size_t>(mask.cols()), V{0})};
     V* col = out.cols.data();
-    const std::ptrdiff_t step = mask.col_stride();
     for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
-        const T* p = mask.row(y);
         V sum{0};
-        auto add = [&](std::ptrdiff_t x, V v) {
-            sum = profile_detail::accumulate(sum, v);
-            col[x] = profile_detail::accumulate(col[x], v);
-        };
-        if (step == 1)
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x) add(x, static_cast<V>(p[x]));
-        else
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x) add(x, static_cast<V>(p[x * step]));
+        profile_detail::for_row_pixels(mask.row(y), mask.cols(), mask.col_stride(),
+                                       [&](std::ptrdiff_t x, T pixel) {
+                                           const auto v = static_cast<V>(pixel);
+                                           sum = profile_detail::accumulate(sum, v);
+                                           col[x] = profile_detail::accumulate(col[x], v);
+                                       });
         out.rows[static_cast<std::size_t>(y)] = sum;
     }
     return out;
