@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -70,6 +72,12 @@ bool read_page_map(std::uintptr_t first, std::vector<std::uint64_t>& entries) {
     return true;
 }
 
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;  // the request's number since Linux 5.14
+#endif
+
 }  // namespace
 
 void* map_raster_memory(std::size_t bytes) {
@@ -93,6 +101,34 @@ void unmap_raster_memory(void* block, std::size_t bytes) {
         l.blocks.erase(reinterpret_cast<std::uintptr_t>(block));
     }
     munmap(block, bytes);
+}
+
+void prepare_writes(std::vector<ByteRange> ranges) {
+    static bool unsupported = false;
+    if (unsupported || ranges.empty()) return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    // Whole pages, sorted and joined where they meet.
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pages;
+    for (const ByteRange& r : ranges) {
+        if (r.end <= r.begin) continue;
+        const auto lo = reinterpret_cast<std::uintptr_t>(r.begin);
+        const auto hi = reinterpret_cast<std::uintptr_t>(r.end);
+        if (!in_live_block(lo, hi)) continue;
+        pages.emplace_back(lo / page * page, (hi + page - 1) / page * page);
+    }
+    std::sort(pages.begin(), pages.end());
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> joined;
+    for (const auto& p : pages) {
+        if (!joined.empty() && p.first <= joined.back().second)
+            joined.back().second = std::max(joined.back().second, p.second);
+        else
+            joined.push_back(p);
+    }
+    for (const auto& [lo, hi] : joined)
+        if (madvise(reinterpret_cast<void*>(lo), hi - lo, kPopulateWrite) != 0 && errno == EINVAL) {
+            unsupported = true;
+            return;
+        }
 }
 
 std::vector<RowRange> rows_in_use(const std::byte* first_row, std::ptrdiff_t rows,

@@ -35,6 +35,18 @@ void unmap_raster_memory(void* block, std::size_t bytes);
 std::vector<RowRange> rows_in_use(const std::byte* first_row, std::ptrdiff_t rows,
                                   std::ptrdiff_t row_stride, std::ptrdiff_t row_bytes);
 
+// Bytes [begin, end) of a raster.
+struct ByteRange {
+    const std::byte* begin = nullptr;
+    const std::byte* end = nullptr;
+};
+
+// Asks the system at once for the memory of map_raster_memory that the ranges lie in, before
+// they are written: one request costs about half of what faulting the same memory in a page
+// at a time does. Memory of other kinds, and systems without such requests, are left as they
+// are; the contents never change.
+void prepare_writes(std::vector<ByteRange> ranges);
+
 template <class T>
 std::vector<RowRange> rows_in_use(const RasterView<T>& raster) {
     const std::vector<RowRange> every_row{{0, raster.rows()}};
