@@ -54,8 +54,21 @@ TEST_F(PageRowRaster, ZeroWrittenOverARowStillCountsAsUse) {
     EXPECT_EQ(rows_in_use(raster()), (Rows{{5, 6}}));
 }
 
+TEST_F(PageRowRaster, PreparedWritesTakeInTheirPagesAndChangeNothing) {
+    const auto r = raster();
+    r(2, 0) = 5;
+    const auto* first = reinterpret_cast<const std::byte*>(&r(2, 3));
+    const auto* last = reinterpret_cast<const std::byte*>(&r(4, 0) + 1);
+    prepare_writes({{first, last}, {last, first}});  // an inverted range asks for nothing
+    EXPECT_EQ(rows_in_use(r), (Rows{{2, 5}}));
+    EXPECT_EQ(r(2, 0), 5);
+    EXPECT_FALSE(r.window(3, 0, 5, cols_).any_set());
+}
+
 TEST(RowsInUse, OtherMemoryHasEveryRowInUse) {
     std::vector<std::int64_t> heap(6 * 4, 0);
+    const auto* bytes = reinterpret_cast<const std::byte*>(heap.data());
+    prepare_writes({{bytes, bytes + 8 * heap.size()}});  // not ours: left as it is
     EXPECT_EQ(rows_in_use(RasterView<std::int64_t>(heap.data(), 6, 4)), (Rows{{0, 6}}));
     // Rows walked backwards are taken as they come.
     EXPECT_EQ(rows_in_use(RasterView<std::int64_t>(heap.data() + 20, 6, 4, -4, 1)),
