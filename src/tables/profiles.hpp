@@ -43,24 +43,43 @@ V accumulate(V sum, V value) {
         return sum + value;
 }
 
-// Calls add(x, value) for the pixels of one row, x from 0: every pixel, except that runs of
-// zero pixels of an integer mask (rule and text masks are mostly blank) are passed over a
-// block at a time. A sum is the same without its zero terms.
-template <class T, class Add>
-void for_row_pixels(const T* p, std::ptrdiff_t cols, std::ptrdiff_t step, Add&& add) {
+// Adds one row of pixels into `col` (when AddCols) and returns the row's sum. Rule and text
+// masks are mostly blank: an integer row is taken in blocks of eight pixels, a blank block
+// passed over and the others added with a fixed count the compiler turns into vector code (in
+// unsigned arithmetic, which wraps as numpy's integer sums do).
+template <bool AddCols, class T>
+ProfileValue<T> add_row(const T* p, std::ptrdiff_t cols, std::ptrdiff_t step,
+                        ProfileValue<T>* col) {
+    using V = ProfileValue<T>;
+    V sum{0};
     std::ptrdiff_t x = 0;
     if constexpr (std::is_integral_v<T>) {
+        using U = std::make_unsigned_t<V>;
         constexpr std::ptrdiff_t kBlock = 8;
-        if (step == 1)
+        if (step == 1) {
+            U total = 0;
+            U* col_sums = reinterpret_cast<U*>(col);
             for (; x + kBlock <= cols; x += kBlock) {
                 const T* b = p + x;
-                if (((b[0] | b[1]) | (b[2] | b[3])) == T(0) &&
-                    ((b[4] | b[5]) | (b[6] | b[7])) == T(0))
+                if ((((b[0] | b[1]) | (b[2] | b[3])) | ((b[4] | b[5]) | (b[6] | b[7]))) == T(0))
                     continue;
-                for (std::ptrdiff_t k = 0; k < kBlock; ++k) add(x + k, b[k]);
+                U block = 0;
+                for (std::ptrdiff_t k = 0; k < kBlock; ++k) {
+                    const auto v = static_cast<U>(static_cast<V>(b[k]));
+                    block += v;
+                    if constexpr (AddCols) col_sums[x + k] += v;
+                }
+                total += block;
             }
+            sum = static_cast<V>(total);
+        }
     }
-    for (; x < cols; ++x) add(x, p[x * step]);
+    for (; x < cols; ++x) {
+        const auto v = static_cast<V>(p[x * step]);
+        sum = accumulate(sum, v);
+        if constexpr (AddCols) col[x] = accumulate(col[x], v);
+    }
+    return sum;
 }
 
 }  // namespace profile_detail
@@ -70,14 +89,9 @@ template <class T>
 Profile<T> row_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.rows()), V{0});
-    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
-        V sum{0};
-        profile_detail::for_row_pixels(mask.row(y), mask.cols(), mask.col_stride(),
-                                       [&](std::ptrdiff_t, T v) {
-                                           sum = profile_detail::accumulate(sum, static_cast<V>(v));
-                                       });
-        out[static_cast<std::size_t>(y)] = sum;
-    }
+    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y)
+        out[static_cast<std::size_t>(y)] = profile_detail::add_row<false>(
+            mask.row(y), mask.cols(), mask.col_stride(), static_cast<V*>(nullptr));
     return out;
 }
 
@@ -86,13 +100,8 @@ template <class T>
 Profile<T> col_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.cols()), V{0});
-    V* sums = out.data();
     for (std::ptrdiff_t y = 0; y < mask.rows(); ++y)
-        profile_detail::for_row_pixels(mask.row(y), mask.cols(), mask.col_stride(),
-                                       [&](std::ptrdiff_t x, T v) {
-                                           sums[x] = profile_detail::accumulate(sums[x],
-                                                                                static_cast<V>(v));
-                                       });
+        profile_detail::add_row<true>(mask.row(y), mask.cols(), mask.col_stride(), out.data());
     return out;
 }
 
@@ -107,17 +116,9 @@ RowAndColSums<T> row_and_col_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     RowAndColSums<T> out{Profile<T>(static_cast<std::size_t>(mask.rows()), V{0}),
                          Profile<T>(static_cast<std::size_t>(mask.cols()), V{0})};
-    V* col = out.cols.data();
-    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
-        V sum{0};
-        profile_detail::for_row_pixels(mask.row(y), mask.cols(), mask.col_stride(),
-                                       [&](std::ptrdiff_t x, T pixel) {
-                                           const auto v = static_cast<V>(pixel);
-                                           sum = profile_detail::accumulate(sum, v);
-                                           col[x] = profile_detail::accumulate(col[x], v);
-                                       });
-        out.rows[static_cast<std::size_t>(y)] = sum;
-    }
+    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y)
+        out.rows[static_cast<std::size_t>(y)] = profile_detail::add_row<true>(
+            mask.row(y), mask.cols(), mask.col_stride(), out.cols.data());
     return out;
 }
 
