@@ -6,9 +6,9 @@ image list, measured in the same run. The two are timed in turns of whole passes
 starting with the garbage of the other collected, so that each pays for its own objects only.
 The target is a ratio of at most 1.7. Then the documents are parsed 20 times in one process and
 the resident size is printed before and after (MuPDF's resource cache emptied for each reading):
-it should stay flat. Last, the documents are parsed again and kept, as a caller that exports
-later keeps them, and the resident size they add is printed per page (target: at most 2.5 MB
-per A4 page).
+it should stay flat. Last, in a process of its own (whose allocator holds no memory freed by
+earlier passes), the documents are parsed and kept, as a caller that exports later keeps them,
+and the resident size they add is printed per page (target: at most 2.5 MB per A4 page).
 
 The documents are bench_pages.py's (reports with titles, paragraphs, ruled and borderless
 tables and pictures; dense two-column text; table-heavy pages), written to temporary files so
@@ -22,6 +22,7 @@ import io
 import os
 import pathlib
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -81,7 +82,10 @@ def resident_mib():
 
 def kept_resident(paths, passes):
     """Resident size before and after parsing every document `passes` times and keeping all of
-    them, and the number of pages kept."""
+    them, and the number of pages kept, after one pass that is dropped (fonts and objects made
+    once per process)."""
+    for path in paths:
+        whole_road(path)
     before = resident_mib()
     kept = []
     for _ in range(passes):
@@ -97,7 +101,17 @@ def kept_resident(paths, passes):
     return before, after, pages
 
 
+def print_kept_resident(paths):
+    before, after, kept = kept_resident(paths, KEPT_PASSES)
+    per_page = (after - before) * 2**20 / kept / 1e6
+    print(f"kept documents    {before:8.1f} MiB before, {after:8.1f} MiB after parsing "
+          f"{kept} pages and keeping them: {per_page:.2f} MB per page (target <= 2.5)")
+
+
 def main():
+    if sys.argv[1:2] == ["--kept"]:
+        print_kept_resident(sys.argv[2:])
+        return
     repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     with tempfile.TemporaryDirectory() as tmp:
         paths = benchmark_pdfs(pathlib.Path(tmp))
@@ -125,10 +139,8 @@ def main():
         after = resident_mib()
         print(f"resident size     {before:8.1f} MiB before, {after:8.1f} MiB after 20 passes")
 
-        before, after, kept = kept_resident(paths, KEPT_PASSES)
-        per_page = (after - before) * 2**20 / kept / 1e6
-        print(f"kept documents    {before:8.1f} MiB before, {after:8.1f} MiB after parsing "
-              f"{kept} pages and keeping them: {per_page:.2f} MB per page (target <= 2.5)")
+        sys.stdout.flush()
+        subprocess.run([sys.executable, __file__, "--kept", *paths], check=True)
 
 
 if __name__ == "__main__":
