@@ -5,7 +5,10 @@
 // Freed rasters are not kept for reuse: memory kept would have to be cleared for the next
 // raster, which touches every page of it, while fresh memory costs only the pages a raster
 // writes, and most of a page raster is never written.
+#include <pybind11/gil_safe_call_once.h>
+
 #include <memory>
+#include <utility>
 
 #include "core/ndarray.hpp"
 #include "core/raster_memory.hpp"
@@ -51,8 +54,17 @@ py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols) {
                                              &bytes) &&
                      bytes >= kOwnMemoryFrom;
     if (!own) {
-        py::object zeros = py::module_::import("numpy").attr("zeros");
-        return zeros(py::make_tuple(rows, cols), "dtype"_a = "int64");
+        // numpy.zeros and its int64 type, looked up once: a page makes many small rasters.
+        PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::pair<py::object, py::object>>
+            numpy_zeros;
+        const auto& [zeros, int64] =
+            numpy_zeros
+                .call_once_and_store_result([] {
+                    py::object numpy = py::module_::import("numpy");
+                    return std::pair{numpy.attr("zeros"), numpy.attr("int64")};
+                })
+                .get_stored();
+        return zeros(py::make_tuple(rows, cols), "dtype"_a = int64);
     }
     auto block = std::make_unique<Block>(Block{map_raster_memory(bytes), bytes});
     auto* data = static_cast<std::int64_t*>(block->data);
