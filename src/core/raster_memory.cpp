@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -104,7 +105,7 @@ void unmap_raster_memory(void* block, std::size_t bytes) {
 }
 
 void prepare_writes(std::vector<ByteRange> ranges) {
-    static bool unsupported = false;
+    static std::atomic<bool> unsupported{false};
     if (unsupported || ranges.empty()) return;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     // Whole pages, sorted and joined where they meet.

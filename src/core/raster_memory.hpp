@@ -12,8 +12,9 @@
 // a mostly empty raster (moving or adding column rasters) visit only those rows, so that they
 // neither scan nor fault in the untouched rest.
 //
-//   void* block = map_raster_memory(bytes);            // zeroed, untouched
-//   for (RowRange r : rows_in_use(view)) { ... }       // every row of another raster
+//   void* block = map_raster_memory(bytes);          // zeroed, untouched
+//   prepare_writes({{begin, end}});                  // memory about to be painted, at once
+//   for (RowRange r : rows_in_use(view)) { ... }     // all rows for memory of other kinds
 //   unmap_raster_memory(block, bytes);
 #pragma once
 
