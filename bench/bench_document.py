@@ -4,8 +4,11 @@ The floor is what any analysis of a PDF page has to ask PyMuPDF for: opening the
 for every page the raw text dictionary (without decoding images), the vector drawings and the
 image list, measured in the same run. The two are timed in turns of whole passes, each turn
 starting with the garbage of the other collected, so that each pays for its own objects only.
-The target is a ratio of at most 2. Then the documents are parsed 20 times in one process and the resident size is printed
-before and after (MuPDF's resource cache emptied for each reading): it should stay flat.
+The target is a ratio of at most 1.7. Then the documents are parsed 20 times in one process and
+the resident size is printed before and after (MuPDF's resource cache emptied for each reading):
+it should stay flat. Last, in a process of its own (whose allocator holds no memory freed by
+earlier passes), the documents are parsed and kept, as a caller that exports later keeps them,
+and the resident size they add is printed per page (target: at most 2.5 MB per A4 page).
 
 The documents are bench_pages.py's (reports with titles, paragraphs, ruled and borderless
 tables and pictures; dense two-column text; table-heavy pages), written to temporary files so
@@ -19,6 +22,7 @@ import io
 import os
 import pathlib
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -27,6 +31,10 @@ import pymupdf
 
 import tessarik.document as td
 from bench_pages import DOCUMENTS, floor as page_floor, pdf_bytes
+
+
+# How many times every document is parsed and kept for the resident size per kept page.
+KEPT_PASSES = 3
 
 
 def benchmark_pdfs(directory):
@@ -72,7 +80,38 @@ def resident_mib():
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") / 2**20
 
 
+def kept_resident(paths, passes):
+    """Resident size before and after parsing every document `passes` times and keeping all of
+    them, and the number of pages kept, after one pass that is dropped (fonts and objects made
+    once per process)."""
+    for path in paths:
+        whole_road(path)
+    before = resident_mib()
+    kept = []
+    for _ in range(passes):
+        for path in paths:
+            with contextlib.redirect_stdout(io.StringIO()):
+                doc = td.Document(path)
+                doc.parse()
+            kept.append(doc)
+    after = resident_mib()
+    pages = sum(len(doc.pages) for doc in kept)
+    for doc in kept:
+        doc.close()
+    return before, after, pages
+
+
+def print_kept_resident(paths):
+    before, after, kept = kept_resident(paths, KEPT_PASSES)
+    per_page = (after - before) * 2**20 / kept / 1e6
+    print(f"kept documents    {before:8.1f} MiB before, {after:8.1f} MiB after parsing "
+          f"{kept} pages and keeping them: {per_page:.2f} MB per page (target <= 2.5)")
+
+
 def main():
+    if sys.argv[1:2] == ["--kept"]:
+        print_kept_resident(sys.argv[2:])
+        return
     repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     with tempfile.TemporaryDirectory() as tmp:
         paths = benchmark_pdfs(pathlib.Path(tmp))
@@ -86,7 +125,7 @@ def main():
         road = statistics.median(roads) / pages
         print(f"PyMuPDF floor     {base * 1e3:8.3f} ms per page  ({pages} pages, {repeats} runs)")
         print(f"Document.parse    {road * 1e3:8.3f} ms per page  (with json())")
-        print(f"ratio             {road / base:8.2f}  (target <= 2)")
+        print(f"ratio             {road / base:8.2f}  (target <= 1.7)")
 
         # Warm up: fonts and objects made once per process, and the allocator's pools,
         # which settle after a few passes.
@@ -99,6 +138,9 @@ def main():
                 whole_road(path)
         after = resident_mib()
         print(f"resident size     {before:8.1f} MiB before, {after:8.1f} MiB after 20 passes")
+
+        sys.stdout.flush()
+        subprocess.run([sys.executable, __file__, "--kept", *paths], check=True)
 
 
 if __name__ == "__main__":

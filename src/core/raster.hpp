@@ -16,6 +16,12 @@
 
 namespace tessarik {
 
+// Rows [first, end) of a raster.
+struct RowRange {
+    std::ptrdiff_t first = 0, end = 0;
+    friend bool operator==(const RowRange&, const RowRange&) = default;
+};
+
 template <class T>
 class RasterView {
 public:
@@ -52,6 +58,7 @@ public:
     // raster and its windows the stride is 1, and loops over a row run over plain memory,
     // which the compiler turns into vector code.
     T* row(std::ptrdiff_t y) const { return data_ + y * row_stride_; }
+    std::ptrdiff_t row_stride() const { return row_stride_; }
     std::ptrdiff_t col_stride() const { return col_stride_; }
 
     bool contains(std::ptrdiff_t y, std::ptrdiff_t x) const {

@@ -103,6 +103,9 @@ Num stack_and_parse(py::handle self, py::handle lib_page, Num global_y) {
 
 void parse(py::handle self) {
     const DocumentLock held(self);
+    // Every page stays alive to the end: a collection between two pages could free none of
+    // their objects, only walk them again (the OCR road runs the collector for itself).
+    const CollectorPause pause;
     Num global_y = Num::integer(0);
     std::int64_t page_num = 0;
     for (py::handle lib_page : self) {

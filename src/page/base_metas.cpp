@@ -144,13 +144,13 @@ std::vector<CellBox> sort_drawings(py::handle draws, Pictures& pictures,
             case DrawingKind::rule: {
                 // Painted solid, an outlined box included; only the part on the page.
                 const CellBox on_page = clamp_cells(r, raster.rows(), raster.cols());
-                if (on_page.empty()) break;
-                paint_cells(raster, on_page);
-                painted.push_back(on_page);
+                if (!on_page.empty()) painted.push_back(on_page);
                 break;
             }
         }
     }
+    prepare_to_paint(raster, painted);
+    for (const CellBox& rule : painted) paint_cells(raster, rule);
     return painted;
 }
 

@@ -156,8 +156,9 @@ void init_page(py::module_& m) {
                       "Whether the page has no text layer and was read by OCR.");
     cls.def_readwrite("grid", &Page::grid,
                       "The ruling raster: one integer per point (pixel on OCR pages), 1 = rule.");
-    cls.def_readwrite("binary", &Page::binary,
-                      "The text raster: 1 inside the text boxes of the page's elements.");
+    cls.def_property("binary", &Page::binary, &Page::set_binary,
+                     "The text raster: 1 inside the text boxes of the page's elements (made when "
+                     "first read).");
 
     def_method(cls, "show", &show_page,
                "Opens a render of the page (zoom 3) in the system image viewer, titled with "

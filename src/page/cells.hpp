@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/raster.hpp"
+#include "core/raster_memory.hpp"
 
 namespace tessarik {
 
@@ -54,6 +57,25 @@ template <class T>
 void paint_cells(const RasterView<T>& raster, const CellBox& box, T value = T(1)) {
     if (box.empty()) return;
     raster.fill(box.y0, box.x0, box.y1 + 1, box.x1 + 1, value);
+}
+
+}  // namespace tessarik
+
+namespace tessarik {
+
+// Asks for the memory of the boxes' cells at once before they are painted (prepare_writes);
+// the request takes in whole rows between a box's first and last cell.
+template <class T>
+void prepare_to_paint(const RasterView<T>& raster, const std::vector<CellBox>& boxes) {
+    if (raster.col_stride() != 1 || raster.row_stride() <= 0) return;
+    std::vector<ByteRange> ranges;
+    for (const CellBox& box : boxes) {
+        const CellBox c = clamp_cells(box, raster.rows(), raster.cols());
+        if (c.empty()) continue;
+        ranges.push_back({reinterpret_cast<const std::byte*>(&raster(c.y0, c.x0)),
+                          reinterpret_cast<const std::byte*>(&raster(c.y1, c.x1) + 1)});
+    }
+    prepare_writes(std::move(ranges));
 }
 
 }  // namespace tessarik

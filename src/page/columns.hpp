@@ -8,11 +8,12 @@
 //   std::vector<std::int64_t> cuts = column_cuts(rects, rows, cols);
 //
 // The page raster moves into the columns' rasters and back again cell by cell, writing only
-// the cells that hold something: page rasters are mostly zero, and page-sized copies and sums
-// would write all of them.
+// the cells that hold something, and reading only the rows that may (rows_in_use of
+// core/raster_memory.hpp): page rasters are mostly zero, and page-sized copies and sums would
+// touch all of their memory.
 //
-//   move_columns(page, column, k);  // columns 0..k of page into the zero raster column
-//   add_raster(page, column);       // page += column
+//   move_columns(page, column, k, rows);  // columns 0..k of page into the zero raster column
+//   add_raster(page, column, rows);       // page += column
 #pragma once
 
 #include <algorithm>
@@ -35,32 +36,49 @@ std::vector<std::int64_t> column_cuts(const std::vector<CellBox>& rects, std::in
                                       std::int64_t cols);
 
 // Moves columns 0..k of `page` into `column`, a raster of the same shape that is zero there:
-// every non-zero cell is copied over and cleared in `page`. Columns beyond the rasters are
-// ignored.
+// every non-zero cell is copied over and cleared in `page`. Only the given rows of `page` are
+// visited (the others must be zero); columns beyond the rasters are ignored.
+template <class T>
+void move_columns(const RasterView<T>& page, const RasterView<T>& column, std::int64_t k,
+                  const std::vector<RowRange>& rows) {
+    const std::ptrdiff_t cols = std::min<std::ptrdiff_t>({page.cols(), column.cols(), k + 1});
+    const std::ptrdiff_t last = std::min(page.rows(), column.rows());
+    for (const RowRange& run : rows)
+        for (std::ptrdiff_t y = std::max<std::ptrdiff_t>(run.first, 0);
+             y < std::min(run.end, last); ++y)
+            for (std::ptrdiff_t x = 0; x < cols; ++x)
+                if (T& v = page(y, x); v != T(0)) {
+                    column(y, x) = v;
+                    v = T(0);
+                }
+}
+
 template <class T>
 void move_columns(const RasterView<T>& page, const RasterView<T>& column, std::int64_t k) {
-    const std::ptrdiff_t rows = std::min(page.rows(), column.rows());
-    const std::ptrdiff_t cols = std::min<std::ptrdiff_t>({page.cols(), column.cols(), k + 1});
-    for (std::ptrdiff_t y = 0; y < rows; ++y)
-        for (std::ptrdiff_t x = 0; x < cols; ++x)
-            if (T& v = page(y, x); v != T(0)) {
-                column(y, x) = v;
-                v = T(0);
-            }
+    move_columns(page, column, k, {{0, page.rows()}});
 }
 
 // Adds `column` into `page`, cell by cell, over the rows and columns both hold; the sum wraps
-// around on overflow as the array library's integer addition does.
+// around on overflow as the array library's integer addition does. Only the given rows of
+// `column` are visited (the others must be zero).
 template <class T>
-void add_raster(const RasterView<T>& page, const RasterView<T>& column) {
+void add_raster(const RasterView<T>& page, const RasterView<T>& column,
+                const std::vector<RowRange>& rows) {
     static_assert(std::is_integral_v<T>);
     using U = std::make_unsigned_t<T>;
-    const std::ptrdiff_t rows = std::min(page.rows(), column.rows());
+    const std::ptrdiff_t last = std::min(page.rows(), column.rows());
     const std::ptrdiff_t cols = std::min(page.cols(), column.cols());
-    for (std::ptrdiff_t y = 0; y < rows; ++y)
-        for (std::ptrdiff_t x = 0; x < cols; ++x)
-            if (const T add = column(y, x); add != T(0))
-                page(y, x) = static_cast<T>(static_cast<U>(page(y, x)) + static_cast<U>(add));
+    for (const RowRange& run : rows)
+        for (std::ptrdiff_t y = std::max<std::ptrdiff_t>(run.first, 0);
+             y < std::min(run.end, last); ++y)
+            for (std::ptrdiff_t x = 0; x < cols; ++x)
+                if (const T add = column(y, x); add != T(0))
+                    page(y, x) = static_cast<T>(static_cast<U>(page(y, x)) + static_cast<U>(add));
+}
+
+template <class T>
+void add_raster(const RasterView<T>& page, const RasterView<T>& column) {
+    add_raster(page, column, {{0, column.rows()}});
 }
 
 }  // namespace tessarik

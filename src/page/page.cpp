@@ -1,7 +1,10 @@
 #include "page/page.hpp"
 
-#include "elements/text_line.hpp"
+#include <utility>
+
 #include "bridges/pymupdf.hpp"
+#include "core/ndarray.hpp"
+#include "elements/text_line.hpp"
 
 namespace tessarik {
 
@@ -15,10 +18,35 @@ Page::Page(py::handle doc_in, py::handle index_in, const py::tuple& coords)
 
 void Page::fresh() { set_chars(chars_of(meta_list)); }
 
+py::object Page::binary() {
+    if (deferred_binary_) {
+        const DeferredRaster& d = *deferred_binary_;
+        py::array_t<std::int64_t> raster = zero_raster(d.rows, d.cols);
+        const RasterView<std::int64_t> view(raster.mutable_data(), d.rows, d.cols);
+        for (const CellBox& c : d.cells) paint_cells(view, c);
+        binary_ = std::move(raster);
+        deferred_binary_.reset();
+    }
+    return binary_;
+}
+
+void Page::set_binary(py::object raster) {
+    binary_ = std::move(raster);
+    deferred_binary_.reset();
+}
+
+void Page::defer_binary(std::int64_t rows, std::int64_t cols, std::vector<CellBox> cells) {
+    // Cells off the raster paint nothing and need not be kept.
+    std::erase_if(cells, [&](const CellBox& c) { return clamp_cells(c, rows, cols).empty(); });
+    cells.shrink_to_fit();
+    binary_ = py::none();
+    deferred_binary_ = DeferredRaster{rows, cols, std::move(cells)};
+}
+
 int Page::visit_refs(visitproc visit, void* arg) const {
     if (int rc = Box::visit_refs(visit, arg)) return rc;
     for (const py::object* ref : {&meta_list, &doc, &index, &rotate, &scale, &own, &is_ocr, &grid,
-                                  &binary})
+                                  &binary_})
         Py_VISIT(ref->ptr());
     return 0;
 }
@@ -26,8 +54,9 @@ int Page::visit_refs(visitproc visit, void* arg) const {
 void Page::clear_refs() {
     Box::clear_refs();
     for (py::object* ref : {&meta_list, &doc, &index, &rotate, &scale, &own, &is_ocr, &grid,
-                            &binary})
+                            &binary_})
         *ref = py::none();
+    deferred_binary_.reset();
 }
 
 }  // namespace tessarik

@@ -2,7 +2,12 @@
 // and the PDF library's page it reads from.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "core/box.hpp"
+#include "page/cells.hpp"
 
 namespace tessarik {
 
@@ -16,17 +21,34 @@ public:
     py::object own = py::none();         // the PDF library's page, or None
     py::object is_ocr = py::bool_(false);
     py::object grid = py::none();        // ruling raster
-    py::object binary = py::none();      // text raster
 
     // Page(doc, index, *args): the rectangle from args as for a box without characters;
     // `own` is doc[index] when there is a document (its error passes through).
     Page(py::handle doc, py::handle index, const py::tuple& coords);
+
+    // The text raster (`binary`). Nothing in the analysis reads the PDF road's text raster,
+    // and a page-sized array of 64-bit cells would be most of what a kept page costs, so the
+    // analysis only records the cells it paints (defer_binary); the raster is painted from
+    // them when first read and kept from then on, the same array at every read.
+    py::object binary();
+    void set_binary(py::object raster);
+    // The text raster of rows x cols cells, 1 on the given cells (clamped to it), to be
+    // painted when first read; replaces the raster the page held.
+    void defer_binary(std::int64_t rows, std::int64_t cols, std::vector<CellBox> cells);
 
     // `chars` becomes the characters of all elements, element by element.
     void fresh();
 
     int visit_refs(visitproc visit, void* arg) const override;
     void clear_refs() override;
+
+private:
+    struct DeferredRaster {
+        std::int64_t rows = 0, cols = 0;
+        std::vector<CellBox> cells;
+    };
+    py::object binary_ = py::none();
+    std::optional<DeferredRaster> deferred_binary_;
 };
 
 // The page record: the page's rounded rectangle, "type", "scale", "index", "rotate" and its

@@ -9,6 +9,7 @@
 
 #include "bridges/pymupdf.hpp"
 #include "core/ndarray.hpp"
+#include "core/raster_memory.hpp"
 #include "page/analysis.hpp"
 #include "page/columns.hpp"
 #include "page/document_lock.hpp"
@@ -128,7 +129,7 @@ void move_columns(py::handle grid, py::handle column, std::int64_t k) {
     const auto page_view = int64_raster(grid);
     const auto column_view = int64_raster(column);
     if (page_view && column_view) {
-        move_columns(*page_view, *column_view, k);
+        move_columns(*page_view, *column_view, k, rows_in_use(*page_view));
         return;
     }
     // A raster of another kind (set on the page by a caller) goes through the array library.
@@ -279,7 +280,7 @@ void add_raster(py::handle page, py::handle column) {
     const auto column_view = int64_raster(column);
     if (page_view && column_view && page_view->rows() == column_view->rows() &&
         page_view->cols() == column_view->cols()) {
-        add_raster(*page_view, *column_view);
+        add_raster(*page_view, *column_view, rows_in_use(*column_view));
         return;
     }
     // Rasters of other kinds or shapes (from a caller's own column split) are added, cast or
@@ -287,15 +288,12 @@ void add_raster(py::handle page, py::handle column) {
     py::module_::import("numpy").attr("add")(page, column, "out"_a = page);
 }
 
-// Paints the text pieces of the elements that are not lines into the page's text raster.
-py::array_t<std::int64_t> text_raster(py::handle base, std::int64_t rows, std::int64_t cols) {
-    py::array_t<std::int64_t> raster = zero_raster(rows, cols);
-    const RasterView<std::int64_t> view(raster.mutable_data(), rows, cols);
+// The cells of the page's text raster: the text pieces of the elements that are not lines.
+std::vector<CellBox> text_cells(py::handle base) {
     std::vector<CellBox> cells;
     for (py::handle e : base)
         if (!is_line(e)) append_piece_cells(cells, e);
-    for (const CellBox& c : cells) paint_cells(view, c);
-    return raster;
+    return cells;
 }
 
 // A line closes a piece of its paragraph when it stops more than 20 points short of the
@@ -363,11 +361,12 @@ py::object parse(py::handle page_obj) {
     py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
         pause.reset();
+        const CollectorRun run;  // also when the document's page loop holds it paused
         page_obj.attr("parse_ocr")();
         return py::reinterpret_borrow<py::object>(page_obj);
     }
     const auto [rows, cols] = raster_shape(page.grid);
-    page.binary = text_raster(base, rows, cols);
+    page.defer_binary(rows, cols, text_cells(base));
 
     py::list columns = page_obj.attr("_split_columns")(base);
     py::list result;

@@ -72,11 +72,12 @@ BlockRect block_rect(const BlockClose& close);
 // block close, m..m + 2 over rows top..bottom - 1 at the final close.
 template <class T>
 void paint_separators(const RasterView<T>& ruling, const BlockClose& close) {
-    for (std::int64_t k : close.separators) {
-        const CellBox band = close.final ? CellBox{k, close.top, k + 2, close.bottom - 1}
-                                         : CellBox{k - 1, close.top, k + 1, close.bottom};
-        paint_cells(ruling, band);
-    }
+    std::vector<CellBox> bands;
+    for (std::int64_t k : close.separators)
+        bands.push_back(close.final ? CellBox{k, close.top, k + 2, close.bottom - 1}
+                                    : CellBox{k - 1, close.top, k + 1, close.bottom});
+    prepare_to_paint(ruling, bands);
+    for (const CellBox& band : bands) paint_cells(ruling, band);
 }
 
 }  // namespace tessarik

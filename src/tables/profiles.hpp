@@ -43,6 +43,45 @@ V accumulate(V sum, V value) {
         return sum + value;
 }
 
+// Adds one row of pixels into `col` (when AddCols) and returns the row's sum. Rule and text
+// masks are mostly blank: an integer row is taken in blocks of eight pixels, a blank block
+// passed over and the others added with a fixed count the compiler turns into vector code (in
+// unsigned arithmetic, which wraps as numpy's integer sums do).
+template <bool AddCols, class T>
+ProfileValue<T> add_row(const T* p, std::ptrdiff_t cols, std::ptrdiff_t step,
+                        ProfileValue<T>* col) {
+    using V = ProfileValue<T>;
+    V sum{0};
+    std::ptrdiff_t x = 0;
+    if constexpr (std::is_integral_v<T>) {
+        using U = std::make_unsigned_t<V>;
+        constexpr std::ptrdiff_t kBlock = 8;
+        if (step == 1) {
+            U total = 0;
+            U* col_sums = reinterpret_cast<U*>(col);
+            for (; x + kBlock <= cols; x += kBlock) {
+                const T* b = p + x;
+                if ((((b[0] | b[1]) | (b[2] | b[3])) | ((b[4] | b[5]) | (b[6] | b[7]))) == T(0))
+                    continue;
+                U block = 0;
+                for (std::ptrdiff_t k = 0; k < kBlock; ++k) {
+                    const auto v = static_cast<U>(static_cast<V>(b[k]));
+                    block += v;
+                    if constexpr (AddCols) col_sums[x + k] += v;
+                }
+                total += block;
+            }
+            sum = static_cast<V>(total);
+        }
+    }
+    for (; x < cols; ++x) {
+        const auto v = static_cast<V>(p[x * step]);
+        sum = accumulate(sum, v);
+        if constexpr (AddCols) col[x] = accumulate(col[x], v);
+    }
+    return sum;
+}
+
 }  // namespace profile_detail
 
 // One value per row: the sum of the row's pixels (numpy `sum(axis=1)`).
@@ -50,18 +89,9 @@ template <class T>
 Profile<T> row_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.rows()), V{0});
-    const std::ptrdiff_t step = mask.col_stride();
-    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
-        const T* p = mask.row(y);
-        V sum{0};
-        if (step == 1)
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-                sum = profile_detail::accumulate(sum, static_cast<V>(p[x]));
-        else
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-                sum = profile_detail::accumulate(sum, static_cast<V>(p[x * step]));
-        out[static_cast<std::size_t>(y)] = sum;
-    }
+    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y)
+        out[static_cast<std::size_t>(y)] = profile_detail::add_row<false>(
+            mask.row(y), mask.cols(), mask.col_stride(), static_cast<V*>(nullptr));
     return out;
 }
 
@@ -70,17 +100,8 @@ template <class T>
 Profile<T> col_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     Profile<T> out(static_cast<std::size_t>(mask.cols()), V{0});
-    V* sums = out.data();
-    const std::ptrdiff_t step = mask.col_stride();
-    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
-        const T* p = mask.row(y);
-        if (step == 1)
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-                sums[x] = profile_detail::accumulate(sums[x], static_cast<V>(p[x]));
-        else
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x)
-                sums[x] = profile_detail::accumulate(sums[x], static_cast<V>(p[x * step]));
-    }
+    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y)
+        profile_detail::add_row<true>(mask.row(y), mask.cols(), mask.col_stride(), out.data());
     return out;
 }
 
@@ -95,21 +116,9 @@ RowAndColSums<T> row_and_col_sums(const RasterView<T>& mask) {
     using V = ProfileValue<T>;
     RowAndColSums<T> out{Profile<T>(static_cast<std::size_t>(mask.rows()), V{0}),
                          Profile<T>(static_cast<std::size_t>(mask.cols()), V{0})};
-    V* col = out.cols.data();
-    const std::ptrdiff_t step = mask.col_stride();
-    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y) {
-        const T* p = mask.row(y);
-        V sum{0};
-        auto add = [&](std::ptrdiff_t x, V v) {
-            sum = profile_detail::accumulate(sum, v);
-            col[x] = profile_detail::accumulate(col[x], v);
-        };
-        if (step == 1)
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x) add(x, static_cast<V>(p[x]));
-        else
-            for (std::ptrdiff_t x = 0; x < mask.cols(); ++x) add(x, static_cast<V>(p[x * step]));
-        out.rows[static_cast<std::size_t>(y)] = sum;
-    }
+    for (std::ptrdiff_t y = 0; y < mask.rows(); ++y)
+        out.rows[static_cast<std::size_t>(y)] = profile_detail::add_row<true>(
+            mask.row(y), mask.cols(), mask.col_stride(), out.cols.data());
     return out;
 }
 

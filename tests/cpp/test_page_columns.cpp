@@ -79,6 +79,24 @@ TEST(AddRaster, AddsCellByCellAndWrapsAroundLikeTheArrayLibrary) {
     EXPECT_EQ(page, (I64{2, 2, std::numeric_limits<std::int64_t>::min(), 5}));
 }
 
+TEST(MoveColumnsAndAddRaster, VisitOnlyTheRowsInUse) {
+    // Rows 0 and 2 are in use; row 1 holds marks that both walks must leave alone.
+    const std::vector<RowRange> rows = {{0, 1}, {2, 3}};
+    I64 page = {1, 2, 3, 4, 5, 6};
+    I64 column(6, 0);
+    move_columns(RasterView<std::int64_t>(page.data(), 3, 2),
+                 RasterView<std::int64_t>(column.data(), 3, 2), 9, rows);
+    EXPECT_EQ(page, (I64{0, 0, 3, 4, 0, 0}));
+    EXPECT_EQ(column, (I64{1, 2, 0, 0, 5, 6}));
+    I64 sum(6, 10);
+    add_raster(RasterView<std::int64_t>(sum.data(), 3, 2),
+               RasterView<std::int64_t>(page.data(), 3, 2), rows);
+    EXPECT_EQ(sum, I64(6, 10));
+    add_raster(RasterView<std::int64_t>(sum.data(), 3, 2),
+               RasterView<std::int64_t>(column.data(), 3, 2), rows);
+    EXPECT_EQ(sum, (I64{11, 12, 10, 10, 15, 16}));
+}
+
 TEST(AddRaster, WorksThroughStridedWindows) {
     // A 2 x 2 window with a row stride of 3 onto each raster.
     I64 page = {1, 1, 1, 1, 1, 1};

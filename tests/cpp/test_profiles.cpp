@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "canvas.hpp"
@@ -133,6 +135,53 @@ TEST(Profiles, SumsUseNumpyAccumulators) {
     EXPECT_EQ(col_sums(s.view()), I64{std::numeric_limits<std::int64_t>::min()});
     bool flags[6] = {false, true, false, true, false, true};
     EXPECT_EQ(col_sums(RasterView<bool>(flags, 3, 2)), (I64{0, 3}));
+}
+
+// Sums pixel by pixel, as numpy adds them, to check the blocked sums against.
+template <class T>
+std::pair<Profile<T>, Profile<T>> pixel_by_pixel(const RasterView<T>& m) {
+    using V = ProfileValue<T>;
+    Profile<T> rows(static_cast<std::size_t>(m.rows()), V{0});
+    Profile<T> cols(static_cast<std::size_t>(m.cols()), V{0});
+    for (std::ptrdiff_t y = 0; y < m.rows(); ++y)
+        for (std::ptrdiff_t x = 0; x < m.cols(); ++x) {
+            const auto v = static_cast<V>(m(y, x));
+            rows[y] = profile_detail::accumulate(rows[y], v);
+            cols[x] = profile_detail::accumulate(cols[x], v);
+        }
+    return {rows, cols};
+}
+
+template <class T>
+void expect_sums_as_pixel_by_pixel(std::uint32_t seed) {
+    // Mostly blank rows wider than a block, with a tail, negative values and blocks of ink.
+    Canvas<T> m(6, 37);
+    std::uint32_t state = seed;
+    for (auto& v : m.data) {
+        state = state * 1664525u + 1013904223u;
+        const auto r = static_cast<int>(state >> 24);
+        v = r % 4 == 0 ? static_cast<T>(std::is_signed_v<T> ? r % 7 - 3 : r % 7) : T(0);
+    }
+    const auto [rows, cols] = pixel_by_pixel(m.view());
+    EXPECT_EQ(row_sums(m.view()), rows);
+    EXPECT_EQ(col_sums(m.view()), cols);
+    const auto both = row_and_col_sums(m.view());
+    EXPECT_EQ(both.rows, rows);
+    EXPECT_EQ(both.cols, cols);
+}
+
+TEST(Profiles, BlockedSumsEqualPixelByPixelSums) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        expect_sums_as_pixel_by_pixel<std::int8_t>(seed);
+        expect_sums_as_pixel_by_pixel<std::int64_t>(seed);
+        expect_sums_as_pixel_by_pixel<std::uint8_t>(seed);
+        expect_sums_as_pixel_by_pixel<std::uint16_t>(seed);
+        expect_sums_as_pixel_by_pixel<double>(seed);
+    }
+    // A row of a block's width whose sum wraps around.
+    Canvas<std::int64_t> wide(1, 8);
+    wide.data = {std::numeric_limits<std::int64_t>::max(), 0, 0, 0, 0, 0, 0, 2};
+    EXPECT_EQ(row_sums(wide.view()), I64{std::numeric_limits<std::int64_t>::min() + 1});
 }
 
 TEST(Profiles, StridedViewsSumTheirOwnPixels) {

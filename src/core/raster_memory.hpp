@@ -1,0 +1,62 @@
+// The memory of page rasters, and which rows of a raster may hold anything.
+//
+// A page raster is millions of bytes (one 64-bit cell per point of the page) and mostly zero.
+// Each one takes memory mapped for it alone: the system hands that out zeroed, a memory page
+// of it that is never touched costs neither memory nor the time to fault it in, and all of it
+// goes back to the system when the raster goes. (In the C library's heap, where the array
+// library would put it, freed rasters stay with the process as holes between smaller
+// allocations.)
+//
+// Since untouched memory is known to be zero, the system can tell which rows of such a raster
+// may hold a cell other than zero: those lying on memory pages it has handed out. Walks over
+// a mostly empty raster (moving or adding column rasters) visit only those rows, so that they
+// neither scan nor fault in the untouched rest.
+//
+//   void* block = map_raster_memory(bytes);          // zeroed, untouched
+//   prepare_writes({{begin, end}});                  // memory about to be painted, at once
+//   for (RowRange r : rows_in_use(view)) { ... }     // all rows for memory of other kinds
+//   unmap_raster_memory(block, bytes);
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/raster.hpp"
+
+namespace tessarik {
+
+// Zeroed memory of its own for one raster; std::bad_alloc when the system has none.
+void* map_raster_memory(std::size_t bytes);
+void unmap_raster_memory(void* block, std::size_t bytes);
+
+// The rows that may hold a byte other than zero, in ascending runs, of `rows` rows whose
+// first bytes lie `row_stride` bytes apart, each `row_bytes` long from `first_row`. Rows in
+// memory of map_raster_memory that lie on pages the system never handed out are left out;
+// for any other memory, or when the system does not tell, every row is in use.
+std::vector<RowRange> rows_in_use(const std::byte* first_row, std::ptrdiff_t rows,
+                                  std::ptrdiff_t row_stride, std::ptrdiff_t row_bytes);
+
+// Bytes [begin, end) of a raster.
+struct ByteRange {
+    const std::byte* begin = nullptr;
+    const std::byte* end = nullptr;
+};
+
+// Asks the system at once for the memory of map_raster_memory that the ranges lie in, before
+// they are written: one request costs about half of what faulting the same memory in a page
+// at a time does. Memory of other kinds, and systems without such requests, are left as they
+// are; the contents never change.
+void prepare_writes(std::vector<ByteRange> ranges);
+
+template <class T>
+std::vector<RowRange> rows_in_use(const RasterView<T>& raster) {
+    const std::vector<RowRange> every_row{{0, raster.rows()}};
+    if (raster.empty()) return {};
+    if (raster.col_stride() <= 0 || raster.row_stride() <= 0) return every_row;
+    const auto cell = static_cast<std::ptrdiff_t>(sizeof(T));
+    return rows_in_use(reinterpret_cast<const std::byte*>(raster.row(0)), raster.rows(),
+                       raster.row_stride() * cell,
+                       ((raster.cols() - 1) * raster.col_stride() + 1) * cell);
+}
+
+}  // namespace tessarik
