@@ -54,32 +54,14 @@ py::object py_rich_compare(py::handle a, py::handle b, int op) {
 // The C API to pause the collector came with Python 3.10; older interpreters go without the
 // pause, which only saves time.
 #if PY_VERSION_HEX >= 0x030A0000
-namespace {
-// How many live pauses switched the collector off: at most one, the outermost. Only touched
-// with the GIL held.
-int pauses_holding = 0;
-}  // namespace
-
-CollectorPause::CollectorPause() : was_enabled_(PyGC_Disable() == 1) {
-    if (was_enabled_) ++pauses_holding;
-}
+CollectorPause::CollectorPause() : was_enabled_(PyGC_Disable() == 1) {}
 
 CollectorPause::~CollectorPause() {
-    if (!was_enabled_) return;
-    --pauses_holding;
-    PyGC_Enable();
-}
-
-CollectorRun::CollectorRun() : resumed_(pauses_holding > 0 && PyGC_Enable() == 0) {}
-
-CollectorRun::~CollectorRun() {
-    if (resumed_) PyGC_Disable();
+    if (was_enabled_) PyGC_Enable();
 }
 #else
 CollectorPause::CollectorPause() : was_enabled_(false) {}
 CollectorPause::~CollectorPause() = default;
-CollectorRun::CollectorRun() : resumed_(false) {}
-CollectorRun::~CollectorRun() = default;
 #endif
 
 std::string type_name_lower(py::handle obj) {

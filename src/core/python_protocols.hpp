@@ -58,20 +58,6 @@ private:
     bool was_enabled_;
 };
 
-// Runs the collector while it lives when a CollectorPause switched it off (not when a caller
-// did), and pauses it again afterwards: for code inside a paused stretch whose garbage is the
-// collector's to free, such as the OCR engine's.
-class CollectorRun {
-public:
-    CollectorRun();
-    ~CollectorRun();
-    CollectorRun(const CollectorRun&) = delete;
-    CollectorRun& operator=(const CollectorRun&) = delete;
-
-private:
-    bool resumed_;
-};
-
 // The most derived class's name in lower case: the "type" of an object's record.
 std::string type_name_lower(py::handle obj);
 

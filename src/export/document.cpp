@@ -103,9 +103,10 @@ Num stack_and_parse(py::handle self, py::handle lib_page, Num global_y) {
 
 void parse(py::handle self) {
     const DocumentLock held(self);
-    // Every page stays alive to the end: a collection between two pages could free none of
-    // their objects, only walk them again (the OCR road runs the collector for itself).
-    const CollectorPause pause;
+    // The collector is paused page by page (Page.parse), not over the whole loop. Pausing it
+    // over the loop saves time, but dropped documents then wait longer for a full collection:
+    // a process parsing document after document grew from 400 to 510 MiB resident over 20
+    // passes of the benchmark documents instead of staying flat.
     Num global_y = Num::integer(0);
     std::int64_t page_num = 0;
     for (py::handle lib_page : self) {

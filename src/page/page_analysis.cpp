@@ -361,7 +361,6 @@ py::object parse(py::handle page_obj) {
     py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
         pause.reset();
-        const CollectorRun run;  // also when the document's page loop holds it paused
         page_obj.attr("parse_ocr")();
         return py::reinterpret_borrow<py::object>(page_obj);
     }

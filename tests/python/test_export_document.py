@@ -231,46 +231,6 @@ def test_pages_added_later_come_with_the_next_parse(td, recorder, two_pages):
     assert [p.index for p in doc.pages] == [0, 1, 0, 1, 2]
 
 
-@pytest.mark.parametrize("fails", [False, True])
-@pytest.mark.parametrize("enabled", [True, False])
-def test_page_loop_pauses_the_collector_but_not_for_the_ocr_road(td, monkeypatch, enabled, fails):
-    # The pages are kept: the loop holds the collector off, except while a page without a text
-    # layer runs the OCR road, and leaves it as it found it, a failure included.
-    seen = []
-
-    def ocr(page):
-        seen.append(("ocr", gc.isenabled()))
-        if fails:
-            raise RuntimeError("broken scan")
-
-    monkeypatch.setattr(td.Page, "parse_ocr", ocr, raising=False)
-    pdf = pymupdf.open(stream=pdfs.pages_pdf([(200, 100)]))
-    pdf.new_page(width=200, height=100)  # no text layer
-    doc = td.Document(pdf.tobytes())
-
-    class Stdout:
-        def write(self, text):
-            seen.append(("print", gc.isenabled()))
-
-        def flush(self):
-            pass
-
-    monkeypatch.setattr("sys.stdout", Stdout())
-    was = gc.isenabled()
-    (gc.enable if enabled else gc.disable)()
-    try:
-        if fails:
-            with pytest.raises(RuntimeError, match="broken scan"):
-                doc.parse()
-        else:
-            doc.parse()
-        assert gc.isenabled() is enabled
-    finally:
-        (gc.enable if was else gc.disable)()
-    assert ("ocr", enabled) in seen
-    assert {state for kind, state in seen if kind == "print"} == {False}
-
-
 # --- threads -----------------------------------------------------------------------------
 
 @pytest.fixture
