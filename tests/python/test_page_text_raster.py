@@ -1,6 +1,8 @@
 """The text raster of a PDF page (`Page.binary`) is painted when it is first read: it must hold
 exactly what painting the base elements' text pieces during parse() gives, and behave as a
 field that parse() set (one array at every read, replaced by assignment and by a new parse)."""
+import gc
+
 import numpy as np
 import pymupdf
 import pytest
@@ -104,6 +106,39 @@ def test_assignment_before_the_first_read_replaces_the_raster(td, value):
         value = np.ones((3, 4), np.uint8)
     page.binary = value
     assert page.binary is value
+
+
+@pytest.fixture
+def collecting_at_every_allocation():
+    """Runs the collector at nearly every allocation, so that Python code (its callbacks)
+    runs inside the library's calls."""
+    threshold = gc.get_threshold()
+    gc.set_threshold(1)
+    yield
+    gc.set_threshold(*threshold)
+
+
+def test_an_assignment_while_the_first_read_paints_wins(td, collecting_at_every_allocation):
+    # A small page: its raster comes from numpy, whose allocations can run the collector.
+    pdf = pymupdf.open()
+    small = pdf.new_page(width=150, height=150)
+    for i in range(8):
+        small.insert_text((10, 15 + 15 * i), f"text line {i} here", fontsize=10)
+    page = parsed(td, pdf)
+    fired = []
+
+    def assign(phase, info):
+        if phase == "start" and not fired:
+            fired.append(True)
+            page.binary = None
+
+    gc.callbacks.append(assign)
+    try:
+        read = page.binary
+    finally:
+        gc.callbacks.remove(assign)
+    assert fired, "no collection ran while the raster was made"
+    assert read is None and page.binary is None
 
 
 def test_a_new_parse_replaces_the_raster_read_before(td):
