@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <pybind11/numpy.h>
+
 namespace tessarik::paddleocr {
 
 namespace {
@@ -33,9 +35,11 @@ std::string type_of(py::handle h) { return Py_TYPE(h.ptr())->tp_name; }
                          "mapping per image");
 }
 
-// Lists, tuples and numpy arrays; texts index like sequences but never hold lines.
+// Lists, tuples and numpy arrays: what the engine builds its answers of. Other objects that
+// index (texts, mapping-like results that are not mappings) never hold lines, and reading
+// them by position would fail with their own errors.
 bool is_sequence(py::handle h) {
-    return PySequence_Check(h.ptr()) && !PyUnicode_Check(h.ptr()) && !PyBytes_Check(h.ptr());
+    return PyList_Check(h.ptr()) || PyTuple_Check(h.ptr()) || py::isinstance<py::array>(h);
 }
 
 bool is_mapping(py::handle h) {

@@ -194,6 +194,19 @@ def test_answers_need_not_be_lists(td, monkeypatch, container):
 SECRET = "do not print the answer"
 
 
+class LooksLikeAResult:
+    """Indexes by key like a result mapping, without being a mapping."""
+
+    def __getitem__(self, key):
+        return {"rec_texts": [SECRET], "rec_polys": [corners(0, 0, 1, 1)]}[key]
+
+    def keys(self):
+        return ["rec_texts", "rec_polys"]
+
+    def __len__(self):
+        return 2
+
+
 @pytest.mark.parametrize(
     "answer, named",
     [
@@ -208,6 +221,7 @@ SECRET = "do not print the answer"
         ([None, SECRET], "list of str"),  # per image: None or a list of lines
         ([{"rec_texts": [SECRET]}], "list of dict without"),
         ([OCRResult(rec_texts=[], rec_polys=[]), [SECRET]], "list of list after a mapping"),
+        ([LooksLikeAResult()], "list of LooksLikeAResult"),
     ],
 )
 def test_an_answer_in_no_known_form_is_a_type_error_naming_its_type(td, monkeypatch, answer,
