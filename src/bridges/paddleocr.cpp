@@ -86,11 +86,27 @@ void read_entry(py::handle entry, std::vector<RecognisedLine>& lines) {
     if (has_text(text)) lines.push_back(line_of(text, entry[py::int_(0)]));
 }
 
+// An engine that straightens the page first (turns or unwarps it) gives the corners of its lines
+// in the straightened page, which the layout of the image passed cannot use.
+void require_unstraightened(py::handle result) {
+    if (!result.contains("model_settings")) return;
+    const py::object settings = result["model_settings"];
+    if (!is_mapping(settings) || !settings.contains("use_doc_preprocessor")) return;
+    const int on = PyObject_IsTrue(py::object(settings["use_doc_preprocessor"]).ptr());
+    if (on < 0) throw py::error_already_set();
+    if (on)
+        throw py::value_error(
+            "the OCR engine straightens the page before reading it, so its boxes are not in "
+            "pixels of the image passed: create it with use_doc_orientation_classify=False and "
+            "use_doc_unwarping=False");
+}
+
 // {"rec_texts": [text, ...], "rec_polys": [corners, ...], ...}
 void read_result(py::handle result, std::vector<RecognisedLine>& lines) {
     if (!is_mapping(result)) unreadable("a list of " + type_of(result) + " after a mapping");
     if (!result.contains("rec_texts") || !result.contains("rec_polys"))
         unreadable("a list of " + type_of(result) + " without \"rec_texts\" and \"rec_polys\"");
+    require_unstraightened(result);
     const py::object texts = result["rec_texts"];
     const py::object polys = result["rec_polys"];
     const auto n = py::len(texts);
@@ -121,7 +137,32 @@ py::list items_of(py::handle answer) {
     return py::reinterpret_steal<py::list>(items);
 }
 
+// The major release of the installed engine; 0 when it does not say (taken as an early one).
+long major_release(py::handle module) {
+    const py::object version = py::getattr(module, "__version__", py::none());
+    if (!PyUnicode_Check(version.ptr())) return 0;
+    const std::string text = version.cast<std::string>();
+    long major = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        major = major * 10 + (c - '0');
+        if (major > 1000) break;
+    }
+    return major;
+}
+
 }  // namespace
+
+py::object engine_class() { return py::module_::import("paddleocr").attr("PaddleOCR"); }
+
+py::object create_engine(py::handle engine_class) {
+    using py::arg;
+    if (major_release(py::module_::import("paddleocr")) >= 3)
+        return engine_class(arg("use_textline_orientation") = true,
+                            arg("use_doc_orientation_classify") = false,
+                            arg("use_doc_unwarping") = false, arg("lang") = "ch");
+    return engine_class(arg("use_angle_cls") = true, arg("lang") = "ch");
+}
 
 py::object current_engine() {
     return py::module_::import("tessarik.document").attr("ocr_engine");

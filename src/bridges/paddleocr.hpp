@@ -19,6 +19,13 @@ namespace tessarik::paddleocr {
 
 namespace py = pybind11;
 
+// The engine class, and an engine of it set up for Chinese text with the angle of text lines
+// classified. Releases from 3.0 on are also told not to straighten whole pages first (turn and
+// unwarp them): they would answer in pixels of the straightened page, not of the image passed.
+// Errors of the import and of the engine pass through.
+py::object engine_class();
+py::object create_engine(py::handle engine_class);
+
 // The engine the module holds now, or None.
 py::object current_engine();
 

@@ -2,6 +2,7 @@
 // creates the classes in the order their bases require.
 #include <pybind11/pybind11.h>
 
+#include "bridges/paddleocr.hpp"
 #include "module/init.hpp"
 
 namespace py = pybind11;
@@ -47,9 +48,9 @@ void bind_libraries(py::module_& m) {
 void set_up_ocr(py::module_& m) {
     m.attr("ocr_engine") = py::none();
     try {
-        py::object engine_class = py::module_::import("paddleocr").attr("PaddleOCR");
+        py::object engine_class = tessarik::paddleocr::engine_class();
         m.attr("PaddleOCR") = engine_class;
-        m.attr("ocr_engine") = engine_class(py::arg("use_angle_cls") = true, py::arg("lang") = "ch");
+        m.attr("ocr_engine") = tessarik::paddleocr::create_engine(engine_class);
     } catch (py::error_already_set& e) {
         if (!e.matches(PyExc_Exception)) throw;
         py::print("please install paddleocr");

@@ -175,6 +175,7 @@ def answer_in(form, entries):
         rec_scores=[score for _, (_, score) in entries],
         rec_polys=polys,
         rec_boxes=np.array([[*p.min(axis=0), *p.max(axis=0)] for p in polys]).reshape(-1, 4),
+        model_settings={"use_doc_preprocessor": False, "use_textline_orientation": True},
     )]
 
 

@@ -68,6 +68,7 @@ def test_import_without_ocr_prints_one_line_once(tmp_path):
 
 
 FAKE_OCR = """
+    {version}
     calls = []
     class PaddleOCR:
         def __init__(self, *args, **kwargs):
@@ -78,6 +79,18 @@ FAKE_OCR = """
 """
 
 
+EARLY_SETTINGS = {"use_angle_cls": True, "lang": "ch"}
+# From 3.0 on the angle classification has its new name, and the engine must not straighten
+# the page before reading it: its boxes would not be in pixels of the image passed.
+SETTINGS_3 = {"use_textline_orientation": True, "use_doc_orientation_classify": False,
+              "use_doc_unwarping": False, "lang": "ch"}
+
+
+@pytest.mark.parametrize(
+    "version, settings",
+    [("", EARLY_SETTINGS), ("__version__ = '2.10.0'", EARLY_SETTINGS),
+     ("__version__ = '3.0.0'", SETTINGS_3), ("__version__ = '3.7.1'", SETTINGS_3)],
+)
 @pytest.mark.parametrize(
     "body, stdout, engine_created",
     [
@@ -85,7 +98,7 @@ FAKE_OCR = """
         ("raise RuntimeError('models missing')", "please install paddleocr\n", False),
     ],
 )
-def test_ocr_engine_set_up(tmp_path, body, stdout, engine_created):
+def test_ocr_engine_set_up(tmp_path, body, stdout, engine_created, version, settings):
     result = run_python(
         """
         import paddleocr
@@ -96,11 +109,11 @@ def test_ocr_engine_set_up(tmp_path, body, stdout, engine_created):
         print(len(paddleocr.calls))
         """,
         tmp_path,
-        modules={"paddleocr": FAKE_OCR.format(body=body)},
+        modules={"paddleocr": FAKE_OCR.format(body=body, version=version)},
     )
     assert result.returncode == 0, result.stderr
     engine = "PaddleOCR" if engine_created else "NoneType"
-    expected_call = repr([((), {"use_angle_cls": True, "lang": "ch"})])
+    expected_call = repr([((), settings)])
     assert result.stdout == f"{stdout}{expected_call} {engine}\n1\n"
 
 
@@ -117,7 +130,7 @@ def test_interrupt_while_creating_engine_ends_import_as_itself(tmp_path, error):
             print("raised", type(e).__name__)
         """,
         tmp_path,
-        modules={"paddleocr": FAKE_OCR.format(body=f"raise {error}")},
+        modules={"paddleocr": FAKE_OCR.format(body=f"raise {error}", version="")},
     )
     assert result.returncode == 0, result.stderr
     assert result.stdout == f"raised {error.split('(')[0]}\n"

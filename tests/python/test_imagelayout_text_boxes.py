@@ -256,6 +256,18 @@ def test_malformed_results_fail_the_whole_call(td, monkeypatch, result, error):
         td.utils.get_text_boxs(image(10))
 
 
+def test_a_page_straightened_by_the_engine_is_refused(td, monkeypatch):
+    # Its corners would be in the turned or unwarped page, not in the image passed.
+    class Straightening:
+        def ocr(self, image):
+            return [OCRResult(rec_texts=["ab"], rec_polys=[np.zeros((4, 2))],
+                              model_settings={"use_doc_preprocessor": True})]
+
+    monkeypatch.setattr(td, "ocr_engine", Straightening())
+    with pytest.raises(ValueError, match="use_doc_orientation_classify=False"):
+        td.utils.get_text_boxs(image(10))
+
+
 def test_images_need_three_axes_when_there_is_an_engine(td, engine):
     with pytest.raises(ValueError, match="shape"):
         td.utils.get_text_boxs(np.zeros((10, 10), np.uint8))
