@@ -37,7 +37,7 @@ py::object deal_no_line(py::handle page, py::handle meta_list, py::handle binary
 // Page.parse(): the page itself after the OCR road, None after the PDF road.
 py::object parse(py::handle page);
 
-// Shared by the stages above.
+// Shared by the stages above (analysis.cpp).
 
 // A number of the PDF library or of an element, as Python's float() reads it.
 inline double as_double(py::handle v) {
@@ -50,6 +50,12 @@ std::optional<RasterView<std::int64_t>> int64_raster(py::handle raster);
 
 // The (rows, columns) of a page raster (the interpreter's error when it has no shape).
 std::pair<std::int64_t, std::int64_t> raster_shape(py::handle raster);
+
+// An element's text lines (`lines`).
+py::object element_lines(py::handle element);
+
+// Whether an element counts as a line (`is_line`): lower than 8, or a table narrower than 8.
+bool element_is_line(py::handle element);
 
 // The cells of an element's text pieces in page coordinates: the pieces of its lines, each
 // rounded outwards; a ruled table's cells, whose rectangles are relative to the table, are

@@ -1,0 +1,105 @@
+// What the stages of the PDF road share: the page rasters as the analysis reads them, and the
+// elements' text lines, rectangles and pieces as raster cells.
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "core/ndarray.hpp"
+#include "page/analysis.hpp"
+#include "tables/table.hpp"
+
+namespace tessarik {
+
+std::optional<RasterView<std::int64_t>> int64_raster(py::handle raster) {
+    if (!py::isinstance<py::array>(raster)) return std::nullopt;
+    auto a = py::reinterpret_borrow<py::array>(raster);
+    if (a.ndim() != 2 || a.dtype().kind() != 'i' || a.itemsize() != 8 || !a.writeable() ||
+        !(a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_) ||
+        !a.dtype().attr("isnative").cast<bool>())
+        return std::nullopt;
+    return visit_raster(raster, Access::write,
+                        [](auto view) -> std::optional<RasterView<std::int64_t>> {
+                            if constexpr (std::is_same_v<decltype(view), RasterView<std::int64_t>>)
+                                return view;
+                            return std::nullopt;
+                        });
+}
+
+std::pair<std::int64_t, std::int64_t> raster_shape(py::handle raster) {
+    py::tuple shape = raster.attr("shape");
+    if (shape.size() != 2)
+        throw py::value_error("expected a 2-D raster, got " + std::to_string(shape.size()) + "-D");
+    return {shape[0].cast<std::int64_t>(), shape[1].cast<std::int64_t>()};
+}
+
+py::object element_lines(py::handle element) {
+    if (py::isinstance<BaseElement>(element)) return element.cast<const BaseElement&>().lines;
+    return element.attr("lines");
+}
+
+bool element_is_line(py::handle element) {
+    if (py::isinstance<Box>(element)) return element.cast<const Box&>().is_line();
+    return is_true(element.attr("is_line"));
+}
+
+namespace {
+
+py::object pieces_of(py::handle line) {
+    if (py::isinstance<TextLine>(line)) return line.cast<const TextLine&>().boxs;
+    return line.attr("boxs");
+}
+
+// Python's order of two edges, with NaN after every number so that sorting stays well defined.
+int compare_edges(const Num& a, const Num& b) {
+    const bool a_nan = std::isnan(a.value()), b_nan = std::isnan(b.value());
+    if (a_nan || b_nan) return a_nan == b_nan ? 0 : (a_nan ? 1 : -1);
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+void append_piece_cells(std::vector<CellBox>& out, py::handle element) {
+    const bool relative =
+        py::isinstance<Table>(element) && element.cast<const Table&>().rows_are_cells;
+    const Rect origin = relative ? Rect::of(element) : Rect{};
+    for (py::handle line : element_lines(element))
+        for (py::handle piece : pieces_of(line)) {
+            Rect e = Rect::of(piece);
+            if (relative) e = {e.x + origin.x, e.y + origin.y, e.r + origin.x, e.b + origin.y};
+            out.push_back(outward_cells(e.x.value(), e.y.value(), e.r.value(), e.b.value()));
+        }
+}
+
+CellBox element_cells(py::handle element) {
+    if (py::isinstance<Box>(element)) {
+        const Rect e = Rect::of(element);
+        return outward_cells(e.x.value(), e.y.value(), e.r.value(), e.b.value());
+    }
+    py::object r = element.attr("rect");
+    return outward_cells(as_double(r[py::int_(0)]), as_double(r[py::int_(1)]),
+                         as_double(r[py::int_(2)]), as_double(r[py::int_(3)]));
+}
+
+void sort_by_position(py::list& elements) {
+    struct Keyed {
+        Num y, x;
+        py::object element;
+    };
+    std::vector<Keyed> keyed;
+    for (py::handle e : elements) {
+        // Objects of other classes keep the interpreter's own ordering of them.
+        if (!py::isinstance<Box>(e)) {
+            elements.attr("sort")();
+            return;
+        }
+        const Box& b = e.cast<const Box&>();
+        keyed.push_back({b.y, b.x, py::reinterpret_borrow<py::object>(e)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int by_top = compare_edges(a.y, b.y);
+        return by_top < 0 || (by_top == 0 && compare_edges(a.x, b.x) < 0);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) elements[i] = keyed[i].element;
+}
+
+}  // namespace tessarik
