@@ -34,6 +34,10 @@ py::list split_columns(py::handle page, py::handle meta_list);
 // the same list object; separators and table borders are painted into `binary`.
 py::object deal_no_line(py::handle page, py::handle meta_list, py::handle binary);
 
+// The paragraph re-split: appends to `out` the pieces of `paragraph`, each a new paragraph or
+// title of `page` with the paragraph's rectangle.
+void split_paragraph(py::handle page, py::handle paragraph, py::list& out);
+
 // Page.parse(): the page itself after the OCR road, None after the PDF road.
 py::object parse(py::handle page);
 
