@@ -1,6 +1,9 @@
-// The analysis of a PDF page into its elements, as the Page class offers it: the base elements
-// from the raw text, images and drawings; the column split; the borderless tables of a column;
-// the driver that runs them; and the OCR road for pages without a text layer.
+// The analysis of a PDF page into its elements on the PDF road, as the Page class offers it,
+// one stage a file: the base elements from the raw text, images and drawings (base_metas.cpp);
+// the column split (column_split.cpp); the borderless tables of a column
+// (borderless_tables.cpp); the paragraph re-split (paragraph_split.cpp); and the driver that
+// runs them (page_analysis.cpp), which hands pages without a text layer to the OCR road
+// (ocr_road.hpp). What the stages share is at the end of this header (analysis.cpp).
 //
 // These functions hand Python objects in and out; the numeric work is done by the kernels
 // beside them (cells, drawings, rule_runs, columns, table_blocks), on the memory of the numpy
@@ -34,8 +37,8 @@ py::list split_columns(py::handle page, py::handle meta_list);
 // the same list object; separators and table borders are painted into `binary`.
 py::object deal_no_line(py::handle page, py::handle meta_list, py::handle binary);
 
-// The paragraph re-split: appends to `out` the pieces of `paragraph`, each a new paragraph or
-// title of `page` with the paragraph's rectangle.
+// The paragraph re-split: appends to `out` the pieces of `paragraph`, each a new paragraph
+// or title of `page` with the paragraph's rectangle.
 void split_paragraph(py::handle page, py::handle paragraph, py::list& out);
 
 // Page.parse(): the page itself after the OCR road, None after the PDF road.

@@ -1,20 +1,15 @@
-// The PDF road after the base elements: the page's text raster, the column split, the
-// borderless tables of every column, the paragraph re-split and the ruling lines.
-#include <algorithm>
-#include <cmath>
+// Page.parse, the page analysis driver: the base elements, then either the OCR road or the
+// PDF road's stages in order (the page's text raster, the column split, the borderless tables
+// of every column, the column rasters added back, the paragraph re-split and the rule-like
+// tables replaced), into the page's meta_list.
 #include <memory>
 #include <optional>
-#include <set>
-#include <type_traits>
 
-#include "bridges/pymupdf.hpp"
-#include "core/ndarray.hpp"
 #include "core/raster_memory.hpp"
 #include "page/analysis.hpp"
 #include "page/columns.hpp"
 #include "page/document_lock.hpp"
 #include "page/page.hpp"
-#include "page/table_blocks.hpp"
 #include "tables/table.hpp"
 
 namespace tessarik {
