@@ -5,7 +5,7 @@
 #include "bridges/pymupdf.hpp"
 #include "core/python_protocols.hpp"
 #include "export/document.hpp"
-#include "export/hidden_text.hpp"
+#include "export/hidden_text_filter.hpp"
 
 namespace tessarik {
 

@@ -1,4 +1,5 @@
-// Removal of invisible text from a PDF page's content stream.
+// The hidden-text filter: invisible text removed from one PDF page's content stream
+// (Document.remove_hidden runs it on every page).
 //
 // Text drawn in rendering mode 3 neither fills nor strokes its glyphs: a text layer that no
 // reader sees (typically a scanner's OCR layer under the page image). The filter walks the

@@ -1,4 +1,4 @@
-#include "export/hidden_text.hpp"
+#include "export/hidden_text_filter.hpp"
 
 #include <gtest/gtest.h>
 
