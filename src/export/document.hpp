@@ -23,7 +23,7 @@ void def_document_record(py::handle cls);
 // save, getToC, setToC, PDFCatalog, newPage, insertPDF with this library's parameter lists
 // (pdf_edits.cpp).
 void def_document_operations(py::handle cls);
-// remove_hidden(): invisible text removed from the pages' content (pdf_edits.cpp).
+// remove_hidden(): invisible text removed from the pages' content (hidden_text.cpp).
 void def_remove_hidden(py::handle cls);
 
 }  // namespace tessarik

@@ -1,5 +1,5 @@
 // The hidden-text filter: invisible text removed from one PDF page's content stream
-// (Document.remove_hidden runs it on every page).
+// (Document.remove_hidden, hidden_text.cpp, runs it on every page).
 //
 // Text drawn in rendering mode 3 neither fills nor strokes its glyphs: a text layer that no
 // reader sees (typically a scanner's OCR layer under the page image). The filter walks the

@@ -1,11 +1,8 @@
 // The edits of the PDF a Document holds: the document-level operations under this library's
-// parameter lists, the removal of hidden text and the layout outlines.
-#include <string_view>
-
+// parameter lists and the layout outlines.
 #include "bridges/pymupdf.hpp"
 #include "core/python_protocols.hpp"
 #include "export/document.hpp"
-#include "export/hidden_text_filter.hpp"
 
 namespace tessarik {
 
@@ -37,21 +34,6 @@ void set_toc(py::handle self, py::handle toc) {
     if (is_true(toc) && !pymupdf::is_closed(self) && pymupdf::page_count(self) == 0)
         throw py::value_error("setToC: the document has no pages for the entries to point to");
     pymupdf::set_toc(self, toc);
-}
-
-void remove_hidden(py::handle self) {
-    for (py::handle page : self) {
-        // A page without content has nothing to hide.
-        py::object xref = pymupdf::first_content_xref(page);
-        if (xref.is_none()) continue;
-        py::object content = pymupdf::xref_stream(self, xref);
-        if (!PyBytes_Check(content.ptr())) continue;
-        char* data = nullptr;
-        Py_ssize_t size = 0;
-        if (PyBytes_AsStringAndSize(content.ptr(), &data, &size) != 0) throw py::error_already_set();
-        auto kept = remove_hidden_text(std::string_view(data, static_cast<std::size_t>(size)));
-        if (kept) pymupdf::update_stream(self, xref, py::bytes(*kept));
-    }
 }
 
 // Outlines on each page: the page (no colour: the library's default), text blocks in
@@ -116,11 +98,6 @@ void def_document_operations(py::handle cls) {
         arg("doc"), arg("from_page") = -1,
         "Appends the pages of the PyMuPDF document `doc`, from page `from_page` on (PyMuPDF's\n"
         "insertPDF); parse() turns them into pages.");
-}
-
-void def_remove_hidden(py::handle cls) {
-    def_method(cls, "remove_hidden", &remove_hidden,
-               "Removes the invisible text (render mode 3) from the content of every page.");
 }
 
 }  // namespace tessarik
