@@ -16,7 +16,8 @@ void def_document_constructor(py::handle cls);
 void def_load_from_images(py::handle cls);
 // parse(): analyses every page of the PDF into `pages`, stacked down the document (document.cpp).
 void def_page_loop(py::handle cls);
-// save_layout(layout_path): the library's raw page layout drawn into the pages (pdf_edits.cpp).
+// save_layout(layout_path): the library's raw page layout drawn into the pages
+// (layout_outlines.cpp).
 void def_save_layout(py::handle cls);
 // json(), text and the class-level load(json_dict): the document record (document.cpp).
 void def_document_record(py::handle cls);
