@@ -22,7 +22,7 @@ void def_save_layout(py::handle cls);
 // json(), text and the class-level load(json_dict): the document record (document.cpp).
 void def_document_record(py::handle cls);
 // save, getToC, setToC, PDFCatalog, newPage, insertPDF with this library's parameter lists
-// (pdf_edits.cpp).
+// (document_operations.cpp).
 void def_document_operations(py::handle cls);
 // remove_hidden(): invisible text removed from the pages' content (hidden_text.cpp).
 void def_remove_hidden(py::handle cls);
