@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/char.hpp"
+#include "core/outward.hpp"
 
 namespace tessarik {
 
@@ -90,10 +91,11 @@ Box::Box(py::handle chars_in, const py::tuple& coords) {
             b = first ? e.b : max(b, e.b);
             first = false;
         }
-        x = x.floor();
-        y = y.floor();
-        r = r.ceil();
-        b = b.ceil();
+        const Rect o = round_outward(Rect{x, y, r, b});
+        x = Num::integer(o.x.to_int64());
+        y = Num::integer(o.y.to_int64());
+        r = Num::integer(o.r.to_int64());
+        b = Num::integer(o.b.to_int64());
     }
     chars_ = own_chars(chars_in);
 }
@@ -146,15 +148,25 @@ py::tuple edges_tuple(const Rect& e) {
     return py::make_tuple(e.x.to_python(), e.y.to_python(), e.r.to_python(), e.b.to_python());
 }
 
+Rect round_outward(const Rect& e) {
+    const Outward o = round_outward(e.x.value(), e.y.value(), e.r.value(), e.b.value());
+    const auto kept = [](const Num& edge, double rounded) {
+        return edge.is_int() ? edge : Num::real(rounded);
+    };
+    return {kept(e.x, o.x), kept(e.y, o.y), kept(e.r, o.r), kept(e.b, o.b)};
+}
+
 py::tuple rounded_edges(const Rect& e) {
-    return py::make_tuple(e.x.floor_py(), e.y.floor_py(), e.r.ceil_py(), e.b.ceil_py());
+    const Rect o = round_outward(e);
+    return py::make_tuple(o.x.to_int_py(), o.y.to_int_py(), o.r.to_int_py(), o.b.to_int_py());
 }
 
 void put_record_edges(py::dict& rec, const Rect& e) {
-    rec["x"] = e.x.floor_py();
-    rec["y"] = e.y.floor_py();
-    rec["r"] = e.r.ceil_py();
-    rec["b"] = e.b.ceil_py();
+    const Rect o = round_outward(e);
+    rec["x"] = o.x.to_int_py();
+    rec["y"] = o.y.to_int_py();
+    rec["r"] = o.r.to_int_py();
+    rec["b"] = o.b.to_int_py();
 }
 
 py::dict base_record(py::handle self) {

@@ -117,8 +117,11 @@ bool rect_equals(const Box& self, py::handle o);
 
 // The edges as a Python 4-tuple (x, y, r, b), kinds kept: item access and clip rectangles.
 py::tuple edges_tuple(const Rect& e);
-// The edges rounded outwards (floor x and y, ceil r and b) to Python ints: `rect`, clips that
-// must cover the box, and the rectangle of every record.
+// The rectangle rounded outwards (core/outward.hpp), each edge keeping its kind: integer
+// edges are whole already and stay exact.
+Rect round_outward(const Rect& e);
+// The edges rounded outwards as Python ints: `rect`, clips that must cover the box, and the
+// rectangle of every record.
 py::tuple rounded_edges(const Rect& e);
 // Writes "x", "y", "r", "b" rounded outwards into a record, in that order.
 void put_record_edges(py::dict& rec, const Rect& e);

@@ -9,19 +9,18 @@ namespace tessarik {
 
 namespace {
 
-Num checked_int(long double v) {
+std::int64_t checked_int(long double v) {
     if (v < static_cast<long double>(std::numeric_limits<std::int64_t>::min()) ||
         v > static_cast<long double>(std::numeric_limits<std::int64_t>::max()))
         raise(PyExc_OverflowError, "integer edge out of range");
-    return Num::integer(static_cast<std::int64_t>(v));
+    return static_cast<std::int64_t>(v);
 }
 
-// math.floor / math.ceil of a float before it becomes an integer: NaN and the infinities have
-// no integer value.
-double rounded(double v, double (*round)(double)) {
+// A whole float before it becomes an integer: NaN and the infinities have no integer value.
+double whole(double v) {
     if (std::isnan(v)) throw py::value_error("cannot convert float NaN to integer");
     if (std::isinf(v)) raise(PyExc_OverflowError, "cannot convert float infinity to integer");
-    return round(v);
+    return v;
 }
 
 py::object python_int(double whole) {
@@ -59,16 +58,9 @@ py::object Num::to_python() const {
     return py::float_(d_);
 }
 
-Num Num::floor() const { return is_int_ ? *this : checked_int(rounded(d_, std::floor)); }
-Num Num::ceil() const { return is_int_ ? *this : checked_int(rounded(d_, std::ceil)); }
+std::int64_t Num::to_int64() const { return is_int_ ? i_ : checked_int(whole(d_)); }
 
-py::object Num::floor_py() const {
-    return is_int_ ? to_python() : python_int(rounded(d_, std::floor));
-}
-
-py::object Num::ceil_py() const {
-    return is_int_ ? to_python() : python_int(rounded(d_, std::ceil));
-}
+py::object Num::to_int_py() const { return is_int_ ? to_python() : python_int(whole(d_)); }
 
 Num Num::abs() const {
     if (!is_int_) return real(std::fabs(d_));

@@ -32,12 +32,11 @@ public:
     std::int64_t int_value() const { return i_; }
     double value() const { return is_int_ ? static_cast<double>(i_) : d_; }
 
-    // Math.floor / math.ceil: integers, OverflowError for infinities, ValueError for NaN.
-    Num floor() const;
-    Num ceil() const;
-    // The same roundings as Python ints of any size, for records and clip rectangles.
-    py::object floor_py() const;
-    py::object ceil_py() const;
+    // A whole number (an edge rounded outwards, core/outward.hpp) as an integer, as Python's
+    // int() converts it: ValueError for NaN, OverflowError for the infinities. As a 64-bit
+    // integer (OverflowError beyond), or as a Python int of any size for records and clips.
+    std::int64_t to_int64() const;
+    py::object to_int_py() const;
     Num abs() const;
     Num to_real() const { return real(value()); }
 

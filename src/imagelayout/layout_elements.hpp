@@ -12,10 +12,10 @@
 
 namespace tessarik {
 
-// The box's `rect`: left and top rounded down, right and bottom up, all inclusive.
+// The box's `rect` (rounded outwards, with Python's errors) as an inclusive pixel rectangle.
 inline TableRect pixel_rect(const Box& box) {
-    return {box.x.floor().int_value(), box.y.floor().int_value(), box.r.ceil().int_value(),
-            box.b.ceil().int_value()};
+    const Rect o = round_outward(box.rect_edges());
+    return {o.x.to_int64(), o.y.to_int64(), o.r.to_int64(), o.b.to_int64()};
 }
 
 // The window of a mask over the rows and columns of an inclusive rectangle: a view.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/outward.hpp"
 #include "core/raster.hpp"
 #include "core/raster_memory.hpp"
 
@@ -31,17 +32,17 @@ struct CellBox {
 // Edges this far out lie beyond any raster; clamping to them keeps the arithmetic in range.
 inline constexpr std::int64_t kFarCell = std::int64_t{1} << 40;
 
-// One edge rounded down (or up) to a whole cell, clamped to the far cells; NaN stands at 0.
-inline std::int64_t cell_edge(double v, bool up) {
-    if (std::isnan(v)) return 0;
+// A whole edge as a cell, clamped to the far cells; NaN stands at 0.
+inline std::int64_t cell_edge(double whole) {
+    if (std::isnan(whole)) return 0;
     const auto far = static_cast<double>(kFarCell);
-    const double clamped = std::clamp(v, -far, far);
-    return static_cast<std::int64_t>(up ? std::ceil(clamped) : std::floor(clamped));
+    return static_cast<std::int64_t>(std::clamp(whole, -far, far));
 }
 
-// The cells a box covers: its left and top edges rounded down, its right and bottom edges up.
+// The cells a box covers: the box rounded outwards (core/outward.hpp), as cells.
 inline CellBox outward_cells(double x, double y, double r, double b) {
-    return {cell_edge(x, false), cell_edge(y, false), cell_edge(r, true), cell_edge(b, true)};
+    const Outward o = round_outward(x, y, r, b);
+    return {cell_edge(o.x), cell_edge(o.y), cell_edge(o.r), cell_edge(o.b)};
 }
 
 // The part of a box that lies on a raster of `rows` by `cols` cells (empty when none does).

@@ -72,18 +72,13 @@ std::pair<double, double> centre(const Rect& e) {
     return {e.centre_x().value(), e.centre_y().value()};
 }
 
-// An edge rounded to a whole pixel. A finite float edge is clamped first, so an edge too far
-// out for a 64-bit integer still paints the part of its band inside the mask; infinities and
-// NaN keep their rounding errors, as they name no pixel.
-enum class Rounding { down, up };
-std::int64_t pixel_edge(const Num& v, Rounding rounding) {
-    const bool up = rounding == Rounding::up;
-    if (v.is_int()) return v.int_value();
-    const double d = v.value();
-    if (!std::isfinite(d)) return (up ? v.ceil() : v.floor()).int_value();
+// A whole edge (rounded outwards) as a pixel. A finite float edge is clamped, so an edge too
+// far out for a 64-bit integer still paints the part of its band inside the mask; infinities
+// and NaN keep their conversion errors, as they name no pixel.
+std::int64_t pixel_edge(const Num& whole) {
+    if (whole.is_int() || !std::isfinite(whole.value())) return whole.to_int64();
     const auto far = static_cast<double>(kFarEdge);
-    const double clamped = std::clamp(d, -far, far);
-    return static_cast<std::int64_t>(up ? std::ceil(clamped) : std::floor(clamped));
+    return static_cast<std::int64_t>(std::clamp(whole.value(), -far, far));
 }
 
 // A new signed 64-bit mask of the window's shape with every box's band painted.
@@ -94,10 +89,9 @@ py::object paint_mask(const Table& t, const py::list& boxes) {
     py::array_t<std::int64_t> mask = zero_raster(shape.first, shape.second);
     RasterView<std::int64_t> view(mask.mutable_data(), shape.first, shape.second);
     for (py::handle box : boxes) {
-        const Rect m = moved(t, box);
-        paint_text_box(view,
-                       PixelRect{pixel_edge(m.x, Rounding::down), pixel_edge(m.y, Rounding::down),
-                                 pixel_edge(m.r, Rounding::up), pixel_edge(m.b, Rounding::up)});
+        const Rect m = round_outward(moved(t, box));
+        paint_text_box(view, PixelRect{pixel_edge(m.x), pixel_edge(m.y), pixel_edge(m.r),
+                                       pixel_edge(m.b)});
     }
     return mask;
 }

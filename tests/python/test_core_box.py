@@ -149,6 +149,15 @@ def test_rect_rounds_outwards(td, rect, expected):
     assert result == expected and all(type(v) is int for v in result)
 
 
+def test_integer_edges_round_to_themselves_exactly(td):
+    box = td.Box([], 0.5, 0, 1, 1)
+    box.r = 2 ** 60 + 1  # beyond what a float holds exactly
+    box.b = -(2 ** 60) - 1
+    assert box.rect == (0, 0, 2 ** 60 + 1, -(2 ** 60) - 1)
+    record = box.json()
+    assert (record["r"], record["b"]) == (2 ** 60 + 1, -(2 ** 60) - 1)
+
+
 @pytest.mark.parametrize("bad, error", [(math.inf, OverflowError), (math.nan, ValueError)])
 def test_rect_and_record_of_non_finite_edges(td, bad, error):
     box = td.Box([], 0, 0, bad, 1)
