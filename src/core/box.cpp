@@ -1,5 +1,6 @@
 #include "core/box.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -215,6 +216,38 @@ bool rect_equals(const Box& self, py::handle o) {
     }
     return py_eq(self.x.to_python(), o.attr("x")) && py_eq(self.y.to_python(), o.attr("y")) &&
            py_eq(self.r.to_python(), o.attr("r")) && py_eq(self.b.to_python(), o.attr("b"));
+}
+
+namespace {
+
+// The order of two edges for sorting: NaN after every number, two NaN equal.
+int compare_edges(const Num& a, const Num& b) {
+    const bool a_nan = std::isnan(a.value()), b_nan = std::isnan(b.value());
+    if (a_nan || b_nan) return a_nan == b_nan ? 0 : (a_nan ? 1 : -1);
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+void sort_top_down(py::list& elements) {
+    struct Keyed {
+        Num y, x;
+        py::object element;
+    };
+    std::vector<Keyed> keyed;
+    for (py::handle e : elements) {
+        if (!py::isinstance<Box>(e)) {
+            elements.attr("sort")();
+            return;
+        }
+        const Box& b = e.cast<const Box&>();
+        keyed.push_back({b.y, b.x, py::reinterpret_borrow<py::object>(e)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int by_top = compare_edges(a.y, b.y);
+        return by_top < 0 || (by_top == 0 && compare_edges(a.x, b.x) < 0);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) elements[i] = keyed[i].element;
 }
 
 namespace {

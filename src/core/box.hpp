@@ -111,6 +111,14 @@ std::optional<bool> own_text_ends_with(py::handle box, std::u32string_view suffi
 // is_intersect against any object with x, y, r, b, reading them as Python would.
 bool is_intersect(const Box& self, py::handle o);
 
+// Sorts elements in place by top edge, then left edge (the box ordering), keeping the order of
+// equal ones; NaN edges come after every number, so that the order stays well defined. A list
+// holding an object of another class is left to the list's own sort, whose `<` reads any
+// object. Both roads sort so: the image road's elements are boxes this library made from
+// pixel positions and never meet the last two cases, the PDF road's columns may hold a
+// caller's own elements.
+void sort_top_down(py::list& elements);
+
 // Box equality: the four edges equal as numbers, compared x, y, r, b and stopping at the
 // first difference; `o` may be any object with those attributes.
 bool rect_equals(const Box& self, py::handle o);

@@ -1,7 +1,6 @@
 // The layout driver of a page image (layout_parse): pictures taken out first, then every
 // column strip analysed on its own, its elements moved into page pixels, the borderless ones
 // trimmed where they run into tables or pictures, and the page's element list put in order.
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -91,20 +90,6 @@ void trim(py::handle element, const std::vector<py::object>& obstacles, py::hand
     const TableRect window{0, rows.y, width - 1, rows.b};
     t.grid = mask_window(grid, window);
     t.binary = mask_window(working, window);
-}
-
-// Stable sort by top edge, then left edge.
-void sort_top_down(py::list& elements) {
-    std::vector<py::object> items;
-    for (py::handle e : elements) items.push_back(py::reinterpret_borrow<py::object>(e));
-    std::stable_sort(items.begin(), items.end(), [](const py::object& a, const py::object& b) {
-        const Box& p = a.cast<const Box&>();
-        const Box& q = b.cast<const Box&>();
-        return p.y < q.y || (p.y == q.y && p.x < q.x);
-    });
-    py::list sorted;
-    for (py::object& e : items) sorted.append(e);
-    elements = sorted;
 }
 
 }  // namespace

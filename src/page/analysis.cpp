@@ -1,7 +1,5 @@
 // What the stages of the PDF road share: the page rasters as the analysis reads them, and the
 // elements' text lines, rectangles and pieces as raster cells.
-#include <algorithm>
-#include <cmath>
 #include <type_traits>
 
 #include "core/ndarray.hpp"
@@ -49,13 +47,6 @@ py::object pieces_of(py::handle line) {
     return line.attr("boxs");
 }
 
-// Python's order of two edges, with NaN after every number so that sorting stays well defined.
-int compare_edges(const Num& a, const Num& b) {
-    const bool a_nan = std::isnan(a.value()), b_nan = std::isnan(b.value());
-    if (a_nan || b_nan) return a_nan == b_nan ? 0 : (a_nan ? 1 : -1);
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 }  // namespace
 
 void append_piece_cells(std::vector<CellBox>& out, py::handle element) {
@@ -78,28 +69,6 @@ CellBox element_cells(py::handle element) {
     py::object r = element.attr("rect");
     return outward_cells(as_double(r[py::int_(0)]), as_double(r[py::int_(1)]),
                          as_double(r[py::int_(2)]), as_double(r[py::int_(3)]));
-}
-
-void sort_by_position(py::list& elements) {
-    struct Keyed {
-        Num y, x;
-        py::object element;
-    };
-    std::vector<Keyed> keyed;
-    for (py::handle e : elements) {
-        // Objects of other classes keep the interpreter's own ordering of them.
-        if (!py::isinstance<Box>(e)) {
-            elements.attr("sort")();
-            return;
-        }
-        const Box& b = e.cast<const Box&>();
-        keyed.push_back({b.y, b.x, py::reinterpret_borrow<py::object>(e)});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        const int by_top = compare_edges(a.y, b.y);
-        return by_top < 0 || (by_top == 0 && compare_edges(a.x, b.x) < 0);
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) elements[i] = keyed[i].element;
 }
 
 }  // namespace tessarik

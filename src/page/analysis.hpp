@@ -72,7 +72,4 @@ void append_piece_cells(std::vector<CellBox>& out, py::handle element);
 // The cells of an element's own rectangle, rounded outwards (its `rect`).
 CellBox element_cells(py::handle element);
 
-// Sorts elements by top edge, then left edge, keeping the order of equal ones.
-void sort_by_position(py::list& elements);
-
 }  // namespace tessarik

@@ -257,7 +257,7 @@ py::list get_base_metas(py::handle page_obj) {
             if (py::isinstance<Paragraph>(e) && !is_true(e.cast<BaseElement&>().chars())) continue;
             elements.append(e);
         }
-    sort_by_position(elements);
+    sort_top_down(elements);
     page.grid = raster;
     return elements;
 }

@@ -85,7 +85,7 @@ py::object deal_no_line(py::handle page_obj, py::handle meta_list, py::handle bi
         if (PySequence_DelItem(elements.ptr(), static_cast<Py_ssize_t>(*it)) != 0)
             throw py::error_already_set();
     for (py::handle t : new_tables) elements.append(t);
-    sort_by_position(elements);
+    sort_top_down(elements);
     return elements;
 }
 

@@ -318,6 +318,46 @@ def test_deal_no_line_on_a_column_of_lines(td):
     assert column == lines[::-1] and not raster.any()
 
 
+def positions(elements, result):
+    """Where each element of `result` stood in `elements`, by identity."""
+    return [next(i for i, e in enumerate(elements) if e is r) for r in result]
+
+
+def test_deal_no_line_sorts_top_down_keeping_ties_with_nan_edges_after_numbers(td):
+    page = td.Page(None, 0)
+    page.grid = np.zeros((100, 100), dtype=np.int64)
+    raster = np.zeros((100, 100), dtype=np.int64)
+    nan = float("nan")
+    edges = [(0, 50, 90, 52), (0, nan, 90, 4), (10, 20, 90, 22), (nan, 20, 90, 22),
+             (0, 20, 90, 22), (0, 50, 90, 52), (0, 5, 90, 7)]
+    elements = [td.Paragraph(page, [], *e) for e in edges]
+    result = page.deal_no_line(list(elements), raster)
+    assert positions(elements, result) == [6, 4, 2, 3, 0, 5, 1]
+
+
+class OtherElement:
+    """A line-like element of a class of the caller's own, ordered by its own __lt__."""
+
+    def __init__(self, x, y):
+        self.x, self.y, self.r, self.b = x, y, x + 50, y + 2
+        self.rect, self.center = (x, y, x + 50, y + 2), (x + 25, y + 1)
+        self.is_line, self.lines = True, []
+
+    def __lt__(self, other):
+        return (self.y, self.x) < (other.y, other.x)
+
+
+def test_deal_no_line_leaves_a_column_with_other_classes_to_the_list_sort(td):
+    page = td.Page(None, 0)
+    page.grid = np.zeros((100, 100), dtype=np.int64)
+    raster = np.zeros((100, 100), dtype=np.int64)
+    elements = [td.Paragraph(page, [], 0, 50, 90, 52), OtherElement(0, 30),
+                td.Paragraph(page, [], 0, 10, 90, 12), td.Paragraph(page, [], 0, 30, 90, 32),
+                OtherElement(0, 10)]
+    result = page.deal_no_line(list(elements), raster)
+    assert positions(elements, result) == [2, 4, 1, 3, 0]
+
+
 def test_deal_no_line_block_past_the_left_edge_never_wraps(td):
     page = td.Page(None, 0)
     page.grid = np.zeros((200, 200), dtype=np.int64)
