@@ -86,18 +86,6 @@ void distribute(py::list& elements, py::handle box) {
     py::print("new paragraph");
 }
 
-// A line-like table becomes a ruling line; when it received text, a paragraph of that text
-// instead, so that no text vanishes with the table.
-py::object line_like_replacement(const Table& t) {
-    const py::tuple rect = edges_tuple(t.rect_edges());
-    if (!is_true(t.boxs)) return py::cast(std::make_unique<Line>(t.page, rect));
-    py::list pieces = py::reinterpret_steal<py::list>(PySequence_List(t.boxs.ptr()));
-    if (!pieces) throw py::error_already_set();
-    py::list lines;
-    lines.append(py::cast(std::make_unique<TextLine>(pieces, py::tuple())));
-    return py::cast(std::make_unique<Paragraph>(t.page, lines, rect));
-}
-
 bool numbered_title(py::handle paragraph) {
     py::object text = paragraph.attr("text").attr("strip")();
     return !py::module_::import("re").attr("match")(kNumberedTitle, text).is_none();
@@ -109,7 +97,8 @@ py::object finish(py::handle element) {
     if (py::isinstance<Table>(element)) {
         element.attr("layout")();
         const Table& t = element.cast<const Table&>();
-        return t.is_line() ? line_like_replacement(t) : py::object(py::none());
+        return t.is_line() ? line_like_replacement(t.page, t, OwnText::poured)
+                           : py::object(py::none());
     }
     if (!py::isinstance<Paragraph>(element)) return py::none();
     py::object lines = element.attr("lines");

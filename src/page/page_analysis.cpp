@@ -1,8 +1,7 @@
 // Page.parse, the page analysis driver: the base elements, then either the OCR road or the
 // PDF road's stages in order (the page's text raster, the column split, the borderless tables
-// of every column, the column rasters added back, the paragraph re-split and the rule-like
+// of every column, the column rasters added back, the paragraph re-split and the line-like
 // tables replaced), into the page's meta_list.
-#include <memory>
 #include <optional>
 
 #include "core/raster_memory.hpp"
@@ -40,26 +39,6 @@ std::vector<CellBox> text_cells(py::handle base) {
     return cells;
 }
 
-// What stands on the page for a rule-like table: a ruling line, or, when the table was handed
-// text of its own (raw blocks placed into it, boxes no cell took), a paragraph of that text,
-// so that no text vanishes. Text it only read from under its rectangle belongs to the
-// elements that hold it.
-py::object rule_like_replacement(py::handle page, py::handle table) {
-    const Table& t = table.cast<const Table&>();
-    py::list own_lines;
-    if (t.text_handed)
-        for (py::handle line : t.lines) own_lines.append(line);
-    py::list boxes;
-    if (!t.boxs.is_none())
-        for (py::handle box : t.boxs)
-            if (is_true(box.attr("chars"))) boxes.append(box);
-    if (!boxes.empty()) own_lines.append(py::cast(std::make_unique<TextLine>(boxes, py::tuple())));
-    py::tuple rect = edges_tuple(t.rect_edges());
-    if (!chars_of(own_lines).empty())
-        return py::cast(std::make_unique<Paragraph>(page, own_lines, rect));
-    return py::cast(std::make_unique<Line>(page, rect));
-}
-
 }  // namespace
 
 py::object parse(py::handle page_obj) {
@@ -91,7 +70,8 @@ py::object parse(py::handle page_obj) {
         if (py::isinstance<Paragraph>(m))
             split_paragraph(page_obj, m, new_result);
         else if (py::isinstance<Table>(m) && element_is_line(m))
-            new_result.append(rule_like_replacement(page_obj, m));
+            new_result.append(line_like_replacement(page_obj, m.cast<const Table&>(),
+                                                    OwnText::handed));
         else
             new_result.append(m);
     }

@@ -1,5 +1,7 @@
 #include "tables/table.hpp"
 
+#include <memory>
+
 #include "core/ndarray.hpp"
 #include "tables/edges.hpp"
 #include "tables/separators.hpp"
@@ -13,7 +15,39 @@ std::int64_t first_row_cells(py::handle lines) {
     return static_cast<std::int64_t>(py::len(lines[py::int_(0)].attr("boxs")));
 }
 
+// The text the page handed the table: the lines laid out from the raw blocks placed into it,
+// then the boxes no cell took that hold characters, as one line; none when no character.
+py::list handed_text(const Table& t) {
+    py::list own_lines;
+    if (t.text_handed)
+        for (py::handle line : t.lines) own_lines.append(line);
+    py::list boxes;
+    if (!t.boxs.is_none())
+        for (py::handle box : t.boxs)
+            if (is_true(box.attr("chars"))) boxes.append(box);
+    if (!boxes.empty()) own_lines.append(py::cast(std::make_unique<TextLine>(boxes, py::tuple())));
+    if (chars_of(own_lines).empty()) return py::list();
+    return own_lines;
+}
+
+// The text poured into the table: all its boxes, as one line.
+py::list poured_text(const Table& t) {
+    py::list own_lines;
+    if (!is_true(t.boxs)) return own_lines;
+    py::list pieces = py::reinterpret_steal<py::list>(PySequence_List(t.boxs.ptr()));
+    if (!pieces) throw py::error_already_set();
+    own_lines.append(py::cast(std::make_unique<TextLine>(pieces, py::tuple())));
+    return own_lines;
+}
+
 }  // namespace
+
+py::object line_like_replacement(py::handle page, const Table& t, OwnText own) {
+    const py::tuple rect = edges_tuple(t.rect_edges());
+    const py::list own_lines = own == OwnText::handed ? handed_text(t) : poured_text(t);
+    if (own_lines.empty()) return py::cast(std::make_unique<Line>(page, rect));
+    return py::cast(std::make_unique<Paragraph>(page, own_lines, rect));
+}
 
 Table::Table(py::handle page_in, py::handle lines_in, const py::tuple& coords)
     : BaseElement(page_in, lines_in, coords), boxs(py::list()) {

@@ -28,7 +28,7 @@ public:
     bool rows_are_cells = false;
     // Whether the page analysis handed this table raw text blocks of its own, rather than its
     // layout reading the text under its rectangle (text that other elements of the page hold).
-    // A rule-like table keeps such text when it is replaced on the page.
+    // A line-like table keeps such text when it is replaced on the page.
     bool text_handed = false;
 
     // Table(page, lines, *args): the element, with `rows` the number of lines and `cols` the
@@ -82,5 +82,19 @@ class Line : public Table {
 public:
     Line(py::handle page_in, const py::tuple& coords) : Table(page_in, py::list(), coords) {}
 };
+
+// What stands on `page` in place of a line-like table (`is_line`): a ruling line with the
+// table's rectangle, or, when the table holds text of its own, a paragraph of that text with
+// that rectangle, so that no text vanishes with the table. Text it only read from under its
+// rectangle belongs to the elements that hold it.
+//
+// The roads differ in what the table's own text is, because their boxes differ: on the PDF
+// road they include the empty cells of the tables it absorbed (and the page may have handed
+// it raw blocks), on the image road they are the OCR lines poured into it.
+enum class OwnText {
+    handed,  // PDF road: the raw blocks' lines (text_handed) and the boxes holding characters
+    poured,  // image road: every box in `boxs`
+};
+py::object line_like_replacement(py::handle page, const Table& t, OwnText own);
 
 }  // namespace tessarik

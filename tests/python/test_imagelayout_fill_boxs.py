@@ -181,6 +181,16 @@ def test_a_line_like_table_that_received_text_becomes_a_paragraph_of_it(td, lay,
     assert p.text == "underline" and p.lines[0].boxs == [a, b]
 
 
+def test_a_line_like_table_keeps_even_a_box_without_characters(td, lay, page):
+    # Every box poured into a table is an OCR line: it is kept, even when it reads empty.
+    rule = td.Table(page, [], 0, 300, 500, 305)
+    lay.meta_list = [rule]
+    empty = td.Box([], 10, 290, 90, 312)
+    lay.fill_boxs([empty])
+    p = lay.meta_list[0]
+    assert type(p) is td.Paragraph and p.lines[0].boxs == [empty] and p.text == ""
+
+
 @pytest.mark.parametrize(
     "text, title",
     [

@@ -289,6 +289,24 @@ def test_rule_like_tables_become_lines(td, given):
     assert square is kept[0]
 
 
+def test_rule_like_table_keeps_only_boxes_that_hold_characters(td, given):
+    # A table's boxes on the PDF road include the empty cells of tables it absorbed.
+    def make(page):
+        empty_cells = td.Table(page, [], 100, 600, 300, 605)
+        empty_cells.boxs = [td.Box([], 100, 600, 150, 605), td.Box([], 150, 600, 300, 605)]
+        worded = td.Table(page, [], 100, 650, 300, 655)
+        kept = text_line(td, "kept", 150, 650, 300, 655).boxs[0]
+        worded.boxs = [td.Box([], 100, 650, 150, 655), kept]
+        return [empty_cells, worded]
+
+    page = given(make)
+    page.parse()
+    line, paragraph = page.meta_list
+    assert type(line) is td.Line and line.lines == []
+    assert type(paragraph) is td.Paragraph and paragraph.text == "kept"
+    assert len(paragraph.lines[0].boxs) == 1
+
+
 def pieces_paragraph(td, page, runs, y0, y1):
     """A paragraph of one line whose pieces stand in the given column runs."""
     pieces = []
