@@ -81,7 +81,7 @@ void def_utils_operations(py::module_& m) {
 py::array_t<std::uint8_t> mask_result(const cv::Mat& mask) {
     NewMask out(mask.rows, mask.cols);
     mask.copyTo(out.mat);
-    return out.take();
+    return out.checked_array();
 }
 
 // The intermediate masks of the analysis, for tests that check them pixel for pixel against
@@ -94,7 +94,7 @@ void def_kernels(py::module_& m) {
             const ArrayMat in = mask_mat(mask, "mask");
             NewMask out(in.mat().rows, in.mat().cols);
             op(in.mat(), out.mat, rows, cols);
-            return out.take();
+            return out.checked_array();
         };
     };
     using py::arg;

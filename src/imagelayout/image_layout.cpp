@@ -58,7 +58,7 @@ py::array_t<std::uint8_t> rule_mask(py::handle binary, RuleKernel rules) {
     const ArrayMat ink = mask_mat(binary, "binary");
     NewMask out(ink.mat().rows, ink.mat().cols);
     rules(ink.mat(), out.mat);
-    return out.take();
+    return out.checked_array();
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ ImageLayout::ImageLayout(py::handle img_path, py::handle img_in, py::handle page
     const ArrayMat image(img, "img");
     NewMask ink(image.mat().rows, image.mat().cols);
     ink_mask(image.mat(), ink.mat);
-    binary = ink.take();
+    binary = ink.checked_array();
     rows = image.mat().rows;
     cols = image.mat().cols;
     meta_list = py::list();
@@ -101,10 +101,10 @@ void ImageLayout::recognize_table() {
     NewMask rules(h, w), blocks(h, w);
     text_blocks(ink.mat(), row.mat(), col.mat(), rules.mat, blocks.mat);
     py::array_t<std::int64_t> wide({h, w});
-    rules.take();
+    rules.check_written();
     widen_mask(rules.mat, RasterView<std::int64_t>(wide.mutable_data(), h, w));
     grid = std::move(wide);
-    block_binary = blocks.take();
+    block_binary = blocks.checked_array();
 }
 
 py::list ImageLayout::split_columns(py::handle self, py::handle mask) const {

@@ -37,8 +37,8 @@
 //
 // Steps that work on a mask take a header over the field's array and give their result a new
 // array: `ArrayMat blocks = mask_mat(block_binary, "block_binary");` to read,
-// `NewMask out(h, w); kernel(blocks.mat(), out.mat); field = out.take();` to make one. Raster
-// windows for tables onto `grid` are numpy slices of it (writes land in `grid`).
+// `NewMask out(h, w); kernel(blocks.mat(), out.mat); field = out.checked_array();` to make
+// one. Raster windows for tables onto `grid` are numpy slices of it (writes land in `grid`).
 #pragma once
 
 #include <pybind11/pybind11.h>

@@ -111,7 +111,7 @@ ImageLayout::Borderless ImageLayout::lay_out_borderless(py::handle block_binary_
                               std::to_string(cols));
     NewMask working(h, w);
     smear_text_rows(text.mat(), working.mat);
-    Borderless out{py::list(), working.take()};
+    Borderless out{py::list(), working.checked_array()};
     const BorderlessLayout layout = lay_out_bands(RasterView<const std::uint8_t>(
         working.mat.data, h, w, static_cast<std::ptrdiff_t>(working.mat.step1()), 1));
 

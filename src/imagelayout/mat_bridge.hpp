@@ -1,9 +1,10 @@
 // cv::Mat headers over numpy arrays, so that OpenCV reads and writes the arrays callers hold.
 //
 //   ArrayMat image(img, "img");            // header over img's own memory when OpenCV can
-//   ink_mask(image.mat(), out.mat);        //   address it, else over a packed copy
+//                                          //   address it, else over a packed copy
 //   NewMask out(rows, cols);               // a new uint8 array and a header over it
-//   self.binary = out.array;
+//   ink_mask(image.mat(), out.mat);        // the kernel writes into the array
+//   self.binary = out.checked_array();     // the array, checked to hold what it wrote
 //
 // OpenCV addresses rows at any positive stride but needs each row's pixels and channels packed
 // and aligned in the machine's byte order; a column strip (img[:, l:r]) qualifies, a
@@ -45,9 +46,11 @@ struct NewMask {
     py::array_t<std::uint8_t> array;
     cv::Mat mat;
     NewMask(int rows, int cols);
-    // The array, once a kernel has filled it; a kernel that replaced the header's buffer
-    // (a size or type it did not expect) is a fault, not a result.
-    py::array_t<std::uint8_t> take() const;
+    // Checks that a kernel wrote its result into the array: one that replaced the header's
+    // buffer (a size or type it did not expect) is a fault, not a result.
+    void check_written() const;
+    // The array, once checked; the mask keeps its header over the same memory.
+    py::array_t<std::uint8_t> checked_array() const;
 };
 
 // A file-system path (str, bytes or path-like) as the bytes the system takes.
