@@ -27,7 +27,7 @@ std::vector<std::int64_t> merge_narrow_strips(std::vector<std::int64_t> cuts,
     return cuts;
 }
 
-std::vector<std::int64_t> column_cuts(const cv::Mat& mask) {
+std::vector<std::int64_t> strip_cuts(const cv::Mat& mask) {
     cv::Mat smeared;
     column_smear(mask, smeared);
     CV_Assert(smeared.type() == CV_8UC1);

@@ -4,7 +4,7 @@
 // profile give the cuts, and strips narrower than a fifth of the image are merged into a
 // neighbour, so a page has one to five strips:
 //
-//   std::vector<std::int64_t> cuts = column_cuts(binary);  // 0, ..., W
+//   std::vector<std::int64_t> cuts = strip_cuts(binary);  // 0, ..., W
 //   // strip k covers the image columns cuts[k] .. cuts[k+1] - 1
 #pragma once
 
@@ -25,8 +25,9 @@ void column_smear(const cv::Mat& mask, cv::Mat& dst);
 std::vector<std::int64_t> merge_narrow_strips(std::vector<std::int64_t> cuts,
                                               std::int64_t width);
 
-// The cuts of a 0/1 mask: 0, the gap midpoints of its smeared column profile (gap 10, shadow
-// gap H / 16), and W, with narrow strips merged.
-std::vector<std::int64_t> column_cuts(const cv::Mat& mask);
+// The strip cuts of a 0/1 mask, where ImageLayout.split_columns cuts the image: 0, the gap
+// midpoints of its smeared column profile (gap 10, shadow gap H / 16), and W, with narrow
+// strips merged.
+std::vector<std::int64_t> strip_cuts(const cv::Mat& mask);
 
 }  // namespace tessarik

@@ -110,7 +110,7 @@ void ImageLayout::recognize_table() {
 py::list ImageLayout::split_columns(py::handle self, py::handle mask) const {
     const ArrayMat m = mask_mat(mask, "binary");
     require_shape(m, {static_cast<int>(cols), static_cast<int>(rows)}, "binary");
-    const std::vector<std::int64_t> cuts = column_cuts(m.mat());
+    const std::vector<std::int64_t> cuts = strip_cuts(m.mat());
     py::list strips;
     if (cuts.size() <= 2) {
         strips.append(self);

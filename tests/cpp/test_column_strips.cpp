@@ -32,7 +32,7 @@ TEST(MergeNarrowStrips, CasesOnANineHundredPixelPage) {
     for (const Case& c : cases) EXPECT_EQ(merge_narrow_strips(c.cuts, 900), c.expected);
 }
 
-TEST(ColumnCuts, TwoColumnsOfTextAreCutInTheirGap) {
+TEST(StripCuts, TwoColumnsOfTextAreCutInTheirGap) {
     cv::Mat mask = cv::Mat::zeros(320, 900, CV_8UC1);
     for (int y = 20; y < 300; y += 12) {
         mask(cv::Rect(30, y, 380, 6)).setTo(1);
@@ -40,12 +40,12 @@ TEST(ColumnCuts, TwoColumnsOfTextAreCutInTheirGap) {
     }
     // Smeared 5 columns to the left and 4 to the right, the columns end at 413 and start
     // again at 485: the cut is the middle of that gap.
-    EXPECT_EQ(column_cuts(mask), (Cuts{0, (413 + 485) / 2, 900}));
+    EXPECT_EQ(strip_cuts(mask), (Cuts{0, (413 + 485) / 2, 900}));
 }
 
-TEST(ColumnCuts, BlankAndEmptyMasksAreOneStrip) {
-    EXPECT_EQ(column_cuts(cv::Mat::zeros(50, 300, CV_8UC1)), (Cuts{0, 300}));
-    EXPECT_EQ(column_cuts(cv::Mat(0, 300, CV_8UC1)), (Cuts{0, 300}));
+TEST(StripCuts, BlankAndEmptyMasksAreOneStrip) {
+    EXPECT_EQ(strip_cuts(cv::Mat::zeros(50, 300, CV_8UC1)), (Cuts{0, 300}));
+    EXPECT_EQ(strip_cuts(cv::Mat(0, 300, CV_8UC1)), (Cuts{0, 300}));
 }
 
 }  // namespace
