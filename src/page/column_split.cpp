@@ -51,7 +51,7 @@ py::list split_columns(py::handle page_obj, py::handle meta_list) {
         // Pictures are shared out by their centres but take no part in finding the columns.
         if (!py::isinstance<Graph>(e)) rects.push_back(element_cells(e));
     }
-    const std::vector<std::int64_t> cuts = column_cuts(rects, rows, cols);
+    const std::vector<std::int64_t> cuts = split_column_cuts(rects, rows, cols);
     py::list result;
     if (cuts.empty()) {
         result.append(column_pair(meta_list, grid));

@@ -6,7 +6,7 @@
 
 namespace tessarik {
 
-std::vector<std::int64_t> column_cuts(const std::vector<std::int64_t>& profile) {
+std::vector<std::int64_t> split_column_cuts(const std::vector<std::int64_t>& profile) {
     std::int64_t peak = 0;
     for (std::int64_t v : profile) peak = std::max(peak, v);
     const double threshold = static_cast<double>(peak) / 10;
@@ -20,10 +20,10 @@ std::vector<std::int64_t> column_cuts(const std::vector<std::int64_t>& profile) 
     return cuts;
 }
 
-std::vector<std::int64_t> column_cuts(const std::vector<CellBox>& rects, std::int64_t rows,
-                                      std::int64_t cols) {
+std::vector<std::int64_t> split_column_cuts(const std::vector<CellBox>& rects,
+                                            std::int64_t rows, std::int64_t cols) {
     const ColumnCoverage cover(rects, rows, cols);
-    return column_cuts(cover.profile(0, cover.rows()));
+    return split_column_cuts(cover.profile(0, cover.rows()));
 }
 
 }  // namespace tessarik
