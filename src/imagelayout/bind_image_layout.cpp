@@ -191,7 +191,7 @@ void init_image_layout(py::module_& m) {
     cls.def(
         "layout_no_line",
         [](ImageLayout& self, py::handle block_binary) {
-            return self.lay_out_borderless(block_binary).elements;
+            return self.layout_no_line(block_binary).elements;
         },
         py::arg("block_binary"),
         "The borderless tables and the paragraphs of text lines found in the text-block "

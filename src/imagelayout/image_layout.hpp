@@ -82,14 +82,14 @@ public:
     // found; a line-like table below a table may be merged into it instead.
     py::list find_tables();
 
-    // layout_no_line: the borderless tables and paragraphs of a text-block mask of this
-    // object's shape, in the order they were closed, and the working mask their tables' text
-    // windows view. `block_binary_in` is only read; the tables' rules are drawn into grid.
+    // The borderless tables and paragraphs of a text-block mask of this object's shape, in the
+    // order they were closed, and the working mask their tables' text windows view.
+    // `block_binary_in` is only read; the tables' rules are drawn into grid.
     struct Borderless {
         py::list elements;
         py::object working;
     };
-    Borderless lay_out_borderless(py::handle block_binary_in);
+    Borderless layout_no_line(py::handle block_binary_in);
 
     // The whole page: pictures (whitened out of img and binary), column strips, and on each
     // strip its ruled and borderless tables and paragraphs, in page pixels, into meta_list.

@@ -101,7 +101,7 @@ py::list ImageLayout::find_tables() {
     return draw_boxs;
 }
 
-ImageLayout::Borderless ImageLayout::lay_out_borderless(py::handle block_binary_in) {
+ImageLayout::Borderless ImageLayout::layout_no_line(py::handle block_binary_in) {
     const ArrayMat text = mask_mat(block_binary_in, "block_binary");
     require_strip_masks(*this, block_binary_in, "the text-block mask");
     const int h = text.mat().rows, w = text.mat().cols;

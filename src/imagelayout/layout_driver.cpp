@@ -118,7 +118,7 @@ void ImageLayout::layout_parse(py::handle self) {
         }
         obstacles.insert(obstacles.end(), pictures.begin(), pictures.end());
 
-        const Borderless borderless = strip.lay_out_borderless(text_copy);
+        const Borderless borderless = strip.layout_no_line(text_copy);
         for (py::handle e : borderless.elements) {
             shift_right(e.cast<Box&>(), offset);
             for (py::handle line : e.cast<const BaseElement&>().lines)
