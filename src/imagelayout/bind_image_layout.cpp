@@ -181,7 +181,7 @@ void init_image_layout(py::module_& m) {
                "Joins the ruling lines into grid and derives the text-block mask block_binary.");
     cls.def(
         "_consecutive", [](py::handle, py::handle data, py::handle stepsize) {
-            return consecutive_runs(data, stepsize);
+            return consecutive(data, stepsize);
         },
         py::arg("data"), py::arg("stepsize") = 1,
         "The runs of the sorted values of `data` (sorted in place), cut where neighbours "

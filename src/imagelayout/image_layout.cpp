@@ -154,7 +154,7 @@ py::list find_graph(py::handle gray) {
     return regions;
 }
 
-py::list consecutive_runs(py::handle data, py::handle stepsize) {
+py::list consecutive(py::handle data, py::handle stepsize) {
     data.attr("sort")();
     const double step = py::float_(py::reinterpret_borrow<py::object>(stepsize)).cast<double>();
     py::object values = py::module_::import("numpy").attr("asarray")(data);

@@ -113,6 +113,6 @@ py::list find_graph(py::handle gray);
 
 // Runs of sorted values (ImageLayout._consecutive): sorts `data` in place and cuts it where
 // neighbours differ by more than `stepsize`; the pieces are numpy arrays.
-py::list consecutive_runs(py::handle data, py::handle stepsize);
+py::list consecutive(py::handle data, py::handle stepsize);
 
 }  // namespace tessarik
