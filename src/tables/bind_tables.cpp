@@ -102,7 +102,7 @@ void def_profile_operations(py::class_<Utils>& cls) {
 }
 
 // Every cell of every row, row after row, covered cells included.
-py::list all_cells(const Table& self) {
+py::list table_cells(const Table& self) {
     py::list out;
     for (py::handle line : self.lines)
         for (py::handle cell : line.attr("boxs")) out.append(cell);
@@ -144,7 +144,7 @@ void init_table(py::module_& m) {
                       "The text mask of the window's shape (1 = text), or None.");
     cls.def_readwrite("boxs", &Table::boxs,
                       "The text boxes, in page coordinates, not yet placed into cells.");
-    cls.def_property_readonly("cells", &all_cells,
+    cls.def_property_readonly("cells", &table_cells,
                               "Every cell of every row, row after row, covered cells included.");
     cls.def_property_readonly("matrix", &matrix,
                               "The texts of the cells as a pandas DataFrame, one row per table "
