@@ -17,6 +17,9 @@ python3 -m pip install --quiet ".[test]"
 # ships them in its wheel. It is installed without its declared opencv-python, which would put a
 # second cv2 over opencv-python-headless's (and needs the desktop GL library); what else it
 # needs comes first.
-python3 -m pip install --quiet onnxruntime pyclipper shapely PyYAML six tqdm
-python3 -m pip install --quiet --no-deps "rapidocr-onnxruntime>=1.4.4,<1.5"
+# Its releases run on Python 3.12 at the most; on a later Python that test is skipped.
+if python3 -c 'import sys; sys.exit(sys.version_info >= (3, 13))'; then
+    python3 -m pip install --quiet onnxruntime pyclipper shapely PyYAML six tqdm
+    python3 -m pip install --quiet --no-deps "rapidocr-onnxruntime>=1.4.4,<1.5"
+fi
 python3 examples/sample.py

@@ -1,7 +1,13 @@
 """The OCR road with a real engine: a page of Chinese text drawn with PyMuPDF's CJK font,
 rendered to PNG, loaded as a scan and parsed, read by PP-OCR models (through RapidOCR)."""
+import sys
+
 import pymupdf
 import pytest
+
+# RapidOCR's releases run on Python 3.12 at the most; anywhere else the engine must be there.
+pytestmark = pytest.mark.skipif(sys.version_info >= (3, 13),
+                                reason="RapidOCR runs on Python 3.12 at the most")
 
 TITLE = "1.2 系统总体设计"
 PARAGRAPH = [
