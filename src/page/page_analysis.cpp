@@ -43,10 +43,14 @@ std::vector<CellBox> text_cells(py::handle base) {
 
 py::object parse(py::handle page_obj) {
     Page& page = page_obj.cast<Page&>();
-    const DocumentLock held(page.doc);
     // The elements of the PDF road, their lines and characters, live until the page is done;
-    // the OCR road runs the engine's own code, which is left to the collector as it is.
-    std::optional<CollectorPause> pause(std::in_place);
+    // the OCR road runs the engine's own code, which is left to the collector as it is. The
+    // collector resumes only once the lock is given back: giving it back calls into Python,
+    // and a collection there would find all the page's new objects alive and move them into
+    // an older generation, where a dropped page waits for the costlier collections.
+    std::optional<CollectorPause> pause;
+    const DocumentLock held(page.doc);
+    pause.emplace();
     py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
         pause.reset();

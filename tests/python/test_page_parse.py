@@ -542,6 +542,24 @@ def test_parse_pauses_the_collector_and_leaves_it_as_it_was(td, given, enabled, 
     assert seen == [False]
 
 
+def test_a_dropped_page_is_freed_by_the_youngest_generation(td, report):
+    """No collection runs as parse ends while the caller still holds the page (it would find
+    all the page's new objects alive and move them to an older generation): dropped, the page
+    is freed by the next collection of the youngest one."""
+    was = gc.isenabled()
+    gc.enable()
+    try:
+        gc.collect()
+        page = td.Page(report, 0, 0, 0, W, H)
+        page.parse()
+        elements, chars = len(page.meta_list), len(page.chars)
+        del page
+        freed = gc.collect(0)
+    finally:
+        (gc.enable if was else gc.disable)()
+    assert elements == 7 and freed > chars > 100
+
+
 def test_ocr_road_runs_with_the_collector_as_the_caller_left_it(td):
     class Scanned(td.Page):
         def parse_ocr(self):
