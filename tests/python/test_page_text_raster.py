@@ -132,13 +132,15 @@ def test_an_assignment_while_the_first_read_paints_wins(td, collecting_at_every_
             fired.append(True)
             page.binary = None
 
+    gc.collect()
     gc.callbacks.append(assign)
     try:
+        primed = []  # one allocation since the collection: the read's first one collects
         read = page.binary
     finally:
         gc.callbacks.remove(assign)
     assert fired, "no collection ran while the raster was made"
-    assert read is None and page.binary is None
+    assert read is None and page.binary is None and primed == []
 
 
 def test_a_new_parse_replaces_the_raster_read_before(td):
