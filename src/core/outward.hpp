@@ -1,7 +1,8 @@
 // Outward rounding of a rectangle: its left and top edges rounded down to whole numbers and
 // its right and bottom edges up, so that the result covers every whole cell (a point of a
 // page, a pixel of an image) the rectangle touches. A box's `rect`, the edges of its record,
-// the clips that must cover it, and every box painted into a raster or mask round this way.
+// the clips that must cover it, and every box painted into a raster or mask round this way
+// (drawn rules excepted: they take the PDF library's own rounding, see page/drawings.hpp).
 //
 // NaN and the infinities come out as they went in. What they become is each caller's
 // conversion to its own type: Python's errors where `rect` and the records promise them, a

@@ -1,9 +1,10 @@
 // The analysis of a PDF page into its elements on the PDF road, as the Page class offers it,
 // one stage a file: the base elements from the raw text, images and drawings (base_metas.cpp);
 // the column split (column_split.cpp); the borderless tables of a column
-// (borderless_tables.cpp); the paragraph re-split (paragraph_split.cpp); and the driver that
-// runs them (page_analysis.cpp), which hands pages without a text layer to the OCR road
-// (ocr_road.hpp). What the stages share is at the end of this header (analysis.cpp).
+// (borderless_tables.cpp); the paragraph re-split (paragraph_split.cpp); the line-like tables
+// replaced (line_like_replacement, shared with the image road in tables/table.hpp); and the
+// driver that runs them (page_analysis.cpp), which hands pages without a text layer to the OCR
+// road (ocr_road.hpp). What the stages share is at the end of this header (analysis.cpp).
 //
 // These functions hand Python objects in and out; the numeric work is done by the kernels
 // beside them (cells, drawings, rule_runs, columns, table_blocks), on the memory of the numpy

@@ -13,6 +13,7 @@ namespace {
 // A line closes a piece of its paragraph when it stops more than 20 points short of the
 // paragraph's right edge, or when its text ends with an ideographic full stop and a blank.
 bool closes_piece(py::handle line, double short_of) {
+    // A box's rect[2] (its right edge rounded outward), read without building the tuple.
     const double right = py::isinstance<Box>(line) ? std::ceil(Rect::of(line).r.value())
                                                     : as_double(line.attr("rect")[py::int_(2)]);
     if (right < short_of) return true;

@@ -79,7 +79,7 @@ def test_needs_both_rule_masks(td):
         ([2.5, 1.0, 1.5], 0.5, [[1.0, 1.5], [2.5]]),
     ],
 )
-def test_consecutive_runs(td, data, stepsize, runs):
+def test_consecutive(td, data, stepsize, runs):
     lay = td.ImageLayout(None, image_pages.blank(2, 2))
     got = lay._consecutive(data, stepsize)
     assert [list(run) for run in got] == runs

@@ -171,7 +171,7 @@ def test_two_columns_are_split_and_kept_in_column_order(td, two_columns):
     assert page.grid[400, 40:251].all()  # the left column's rule is back
 
 
-def test_rule_like_table_with_text_of_its_own_becomes_a_paragraph(td):
+def test_line_like_table_with_text_of_its_own_becomes_a_paragraph(td):
     doc = pymupdf.open()
     page = doc.new_page(width=W, height=H)
     page.draw_rect((50, 300, 250, 307), color=None, fill=(0.9, 0.9, 0.9))  # a thin bar
@@ -271,7 +271,7 @@ def test_numbered_bold_piece_becomes_a_title(td, given):
     assert type(title) is td.Title and title.level == 2
 
 
-def test_rule_like_tables_become_lines(td, given):
+def test_line_like_tables_become_lines(td, given):
     kept = []
 
     def make(page):
@@ -289,7 +289,7 @@ def test_rule_like_tables_become_lines(td, given):
     assert square is kept[0]
 
 
-def test_rule_like_table_keeps_only_boxes_that_hold_characters(td, given):
+def test_line_like_table_keeps_only_boxes_that_hold_characters(td, given):
     # A table's boxes on the PDF road include the empty cells of tables it absorbed.
     def make(page):
         empty_cells = td.Table(page, [], 100, 600, 300, 605)
