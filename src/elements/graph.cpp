@@ -16,31 +16,46 @@ void Graph::clear_refs() {
     img_id = py::none();
 }
 
-bool Graph::renders_turned() const {
-    if (page.is_none() || is_true(img_id) || is_true(page.attr("is_ocr"))) return false;
-    py::object own = py::getattr(page, "own", py::none());
-    return !own.is_none() && pymupdf::quarter_turned(own);
-}
-
 namespace {
+
+// Where a picture's image comes from.
+enum class Source {
+    nothing,     // no page
+    embedded,    // the image stored in the PDF
+    scan,        // a region of the page image of an OCR page
+    page_region  // a region of the PDF page, rendered
+};
+
+Source source_of(const Graph& g) {
+    if (g.page.is_none()) return Source::nothing;
+    if (is_true(g.img_id)) return Source::embedded;
+    return is_true(g.page.attr("is_ocr")) ? Source::scan : Source::page_region;
+}
 
 // The embedded image itself when the picture has one, else its page region rendered at the
 // page's default zoom. Nothing is cached: the image comes from the open PDF each time.
 py::object get_pixmap(const Graph& self) {
-    if (self.page.is_none()) return py::none();
-    if (is_true(self.img_id)) return pymupdf::image_pixmap(self.page.attr("doc"), self.img_id);
     py::object clip;
-    if (is_true(self.page.attr("is_ocr"))) {
-        // Pixels of the zoomed page image back to page units (true division: floats).
-        py::object scale = self.page.attr("scale");
-        clip = py::make_tuple(self.x.to_python() / scale, self.y.to_python() / scale,
-                              self.r.to_python() / scale, self.b.to_python() / scale);
-    } else {
-        // Elements keep the unrotated frame of the page, while the render reads its clip as
-        // the page displays it.
-        clip = rounded_edges(self.rect_edges());
-        py::object own = py::getattr(self.page, "own", py::none());
-        if (!own.is_none()) clip = pymupdf::displayed_rect(own, clip);
+    switch (source_of(self)) {
+        case Source::nothing:
+            return py::none();
+        case Source::embedded:
+            return pymupdf::image_pixmap(self.page.attr("doc"), self.img_id);
+        case Source::scan: {
+            // Pixels of the zoomed page image back to page units (true division: floats).
+            py::object scale = self.page.attr("scale");
+            clip = py::make_tuple(self.x.to_python() / scale, self.y.to_python() / scale,
+                                  self.r.to_python() / scale, self.b.to_python() / scale);
+            break;
+        }
+        case Source::page_region: {
+            // Elements keep the unrotated frame of the page, while the render reads its clip as
+            // the page displays it.
+            clip = rounded_edges(self.rect_edges());
+            py::object own = py::getattr(self.page, "own", py::none());
+            if (!own.is_none()) clip = pymupdf::displayed_rect(own, clip);
+            break;
+        }
     }
     return self.page.attr("getPixmap")(py::arg("clip") = clip);
 }
@@ -75,6 +90,12 @@ void show(py::handle self_obj) {
 }
 
 }  // namespace
+
+bool Graph::renders_turned() const {
+    if (source_of(*this) != Source::page_region) return false;
+    py::object own = py::getattr(page, "own", py::none());
+    return !own.is_none() && pymupdf::quarter_turned(own);
+}
 
 void init_graph(py::module_& m) {
     auto cls = bind_element<Graph>(
