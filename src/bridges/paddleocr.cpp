@@ -43,7 +43,10 @@ bool is_sequence(py::handle h) {
 }
 
 bool is_mapping(py::handle h) {
-    return py::isinstance(h, py::module_::import("collections.abc").attr("Mapping"));
+    // Looked up once; the module keeps the class alive as long as the interpreter runs.
+    static const py::handle mapping =
+        py::object(py::module_::import("collections.abc").attr("Mapping")).release();
+    return py::isinstance(h, mapping);
 }
 
 // The forms differ in the answer's first item (the others are checked as they are read):

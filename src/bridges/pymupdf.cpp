@@ -177,7 +177,7 @@ py::object page_raw_dict(py::handle page) {
 
 py::object unrotated_rect(py::handle page) {
     py::object rect = page.attr("rect");
-    if (page.attr("rotation").cast<long>() % 180 == 0) return rect;
+    if (!quarter_turned(page)) return rect;
     return module().attr("Rect")(rect.attr("y0"), rect.attr("x0"), rect.attr("y1"),
                                  rect.attr("x1"));
 }
