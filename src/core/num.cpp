@@ -10,9 +10,9 @@ namespace tessarik {
 namespace {
 
 std::int64_t checked_int(long double v) {
-    if (v < static_cast<long double>(std::numeric_limits<std::int64_t>::min()) ||
-        v > static_cast<long double>(std::numeric_limits<std::int64_t>::max()))
-        raise(PyExc_OverflowError, "integer edge out of range");
+    // -2^63 and 2^63 are exact in every floating type, unlike 2^63 - 1, which rounds up to
+    // 2^63 where long double is no wider than double.
+    if (!(v >= -0x1p63L && v < 0x1p63L)) raise(PyExc_OverflowError, "integer edge out of range");
     return static_cast<std::int64_t>(v);
 }
 

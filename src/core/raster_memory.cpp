@@ -37,29 +37,15 @@ bool in_live_block(std::uintptr_t lo, std::uintptr_t hi) {
     return lo >= it->first && hi <= it->first + it->second;
 }
 
-// The system's page map of this process: one 64-bit entry per memory page, telling whether
-// the page is present in memory or swapped out. Opened once per process (a child after a fork
-// opens its own); -1 when the system offers none.
-int page_map() {
-    static int fd = -1;
-    static pid_t owner = 0;
-    const pid_t pid = getpid();
-    if (owner != pid) {
-        if (fd >= 0) close(fd);
-        fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-        owner = pid;
-    }
-    return fd;
-}
-
 constexpr std::uint64_t kPresent = std::uint64_t{1} << 63;
 constexpr std::uint64_t kSwapped = std::uint64_t{1} << 62;
 
-// The page map entries of the pages from `first` on; false when they cannot be read.
+// The entries of the system's page map of this process (one 64-bit entry per memory page,
+// telling whether it is present in memory or swapped out) for the pages from `first` on;
+// false when they cannot be read. The map is opened for each reading: a descriptor kept open
+// could be closed by the host program and its number reused for another file.
 bool read_page_map(std::uintptr_t first, std::vector<std::uint64_t>& entries) {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    const int fd = page_map();
+    const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     auto* out = reinterpret_cast<char*>(entries.data());
     const std::size_t want = entries.size() * sizeof(std::uint64_t);
@@ -67,10 +53,11 @@ bool read_page_map(std::uintptr_t first, std::vector<std::uint64_t>& entries) {
     while (got < want) {
         const ssize_t n = pread(fd, out + got, want - got,
                                 static_cast<off_t>(first * sizeof(std::uint64_t) + got));
-        if (n <= 0) return false;
+        if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return true;
+    close(fd);
+    return got == want;
 }
 
 #ifdef MADV_POPULATE_WRITE
@@ -104,10 +91,15 @@ void unmap_raster_memory(void* block, std::size_t bytes) {
     munmap(block, bytes);
 }
 
+std::size_t memory_page_bytes() {
+    static const long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
 void prepare_writes(std::vector<ByteRange> ranges) {
     static std::atomic<bool> unsupported{false};
-    if (unsupported || ranges.empty()) return;
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto page = static_cast<std::uintptr_t>(memory_page_bytes());
+    if (unsupported || ranges.empty() || page == 0) return;
     // Whole pages, sorted and joined where they meet.
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pages;
     for (const ByteRange& r : ranges) {
@@ -142,9 +134,8 @@ std::vector<RowRange> rows_in_use(const std::byte* first_row, std::ptrdiff_t row
     // Untouched memory is zero only where it was mapped zeroed and never written: in blocks
     // of our own. Memory of other kinds (the heap, files) tells nothing.
     if (!in_live_block(lo, hi)) return every_row;
-    const long page_size = sysconf(_SC_PAGESIZE);
-    if (page_size <= 0) return every_row;
-    const auto page = static_cast<std::uintptr_t>(page_size);
+    const auto page = static_cast<std::uintptr_t>(memory_page_bytes());
+    if (page == 0) return every_row;
     const std::uintptr_t first_page = lo / page;
     std::vector<std::uint64_t> entries((hi - 1) / page - first_page + 1);
     if (!read_page_map(first_page, entries)) return every_row;

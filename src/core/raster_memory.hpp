@@ -36,6 +36,9 @@ void unmap_raster_memory(void* block, std::size_t bytes);
 std::vector<RowRange> rows_in_use(const std::byte* first_row, std::ptrdiff_t rows,
                                   std::ptrdiff_t row_stride, std::ptrdiff_t row_bytes);
 
+// The size of the system's memory pages; 0 when the system does not tell.
+std::size_t memory_page_bytes();
+
 // Bytes [begin, end) of a raster.
 struct ByteRange {
     const std::byte* begin = nullptr;

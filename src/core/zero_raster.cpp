@@ -7,7 +7,10 @@
 // writes, and most of a page raster is never written.
 #include <pybind11/gil_safe_call_once.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "core/ndarray.hpp"
@@ -47,12 +50,15 @@ void give_back(void* block_ptr) {
 }  // namespace
 
 py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols) {
-    std::size_t bytes = 0;
-    const bool own = !kSanitized && rows > 0 && cols > 0 &&
-                     !__builtin_mul_overflow(static_cast<std::size_t>(rows),
-                                             static_cast<std::size_t>(cols) * sizeof(std::int64_t),
-                                             &bytes) &&
-                     bytes >= kOwnMemoryFrom;
+    std::size_t row_bytes = 0, bytes = 0;
+    if (rows > 0 && cols > 0 &&
+        (__builtin_mul_overflow(static_cast<std::size_t>(cols), sizeof(std::int64_t),
+                                &row_bytes) ||
+         __builtin_mul_overflow(static_cast<std::size_t>(rows), row_bytes, &bytes) ||
+         bytes > static_cast<std::size_t>(PTRDIFF_MAX)))
+        throw py::value_error("a raster of " + std::to_string(rows) + " x " +
+                              std::to_string(cols) + " cells is too large");
+    const bool own = !kSanitized && rows > 0 && cols > 0 && bytes >= kOwnMemoryFrom;
     if (!own) {
         // numpy.zeros and its int64 type, looked up once: a page makes many small rasters.
         PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::pair<py::object, py::object>>

@@ -176,3 +176,27 @@ def test_pages_without_a_parse_or_on_the_ocr_road_keep_their_rasters(td):
     page = td.Page(doc, 0, 0, 0, 200, 200)
     page.parse()
     assert page.is_ocr and page.binary.shape == (600, 600) and not page.binary.any()
+
+
+@pytest.mark.parametrize("shape", [(1, 2**61 + 2**17), (2**40, 2**40)])
+def test_a_text_raster_too_large_to_address_is_a_value_error(td, shape):
+    """Sizes whose byte count wraps round are refused, never taken for the wrapped size."""
+
+    class Shaped:
+        pass
+
+    class Huge(td.Page):
+        def get_base_metas(self):
+            self.grid = Shaped()
+            self.grid.shape = shape
+            return []
+
+        def _split_columns(self, meta_list):
+            return []
+
+    doc = pymupdf.open()
+    doc.new_page(width=100, height=100)
+    page = Huge(doc, 0, 0, 0, 100, 100)
+    page.parse()
+    with pytest.raises(ValueError, match="too large"):
+        page.binary
