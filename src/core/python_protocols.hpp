@@ -46,7 +46,8 @@ py::object py_rich_compare(py::handle a, py::handle b, int op);
 // collections in the middle could free none of them, only promote them to older
 // generations, whose full collections walk every object the process holds. Code called
 // inside the stretch (a subclass's override) that switches the collector off finds it running
-// again afterwards when it was running before.
+// again afterwards when it was running before. The switch is the interpreter's, for every
+// thread: one that turns the collector off meanwhile finds it on again afterwards as well.
 class CollectorPause {
 public:
     CollectorPause();

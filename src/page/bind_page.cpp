@@ -118,8 +118,9 @@ void def_analysis(py::class_<Page, Box>& cls) {
             return deal_no_line(self, meta_list, binary);
         },
         py::arg("meta_list"), py::arg("binary"),
-        "Finds the tables without ruling lines among the elements of one column, on its text\n"
-        "raster `binary`; they replace the elements they absorb. Returns `meta_list`.");
+        "Finds the tables without ruling lines among the elements of one column, painting\n"
+        "their separators into the column's ruling raster `binary`; they replace the elements\n"
+        "they absorb. Returns `meta_list`.");
 }
 
 }  // namespace

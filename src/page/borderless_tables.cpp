@@ -80,6 +80,10 @@ py::object deal_no_line(py::handle page_obj, py::handle meta_list, py::handle bi
         for (py::handle i : made[1]) absorbed.insert(i.cast<std::int64_t>());
         new_tables.append(made[0]);
     }
+    // A position from the end would drop an element no table took, and its text with it.
+    if (!absorbed.empty() &&
+        (*absorbed.begin() < 0 || *absorbed.rbegin() >= static_cast<std::int64_t>(elements.size())))
+        throw py::index_error("load_from_metas gave an absorbed position outside the column");
     // Highest position first, so that every position still names the element it named.
     for (auto it = absorbed.rbegin(); it != absorbed.rend(); ++it)
         if (PySequence_DelItem(elements.ptr(), static_cast<Py_ssize_t>(*it)) != 0)

@@ -54,11 +54,6 @@ void move_columns(const RasterView<T>& page, const RasterView<T>& column, std::i
                 }
 }
 
-template <class T>
-void move_columns(const RasterView<T>& page, const RasterView<T>& column, std::int64_t k) {
-    move_columns(page, column, k, {{0, page.rows()}});
-}
-
 // Adds `column` into `page`, cell by cell, over the rows and columns both hold; the sum wraps
 // around on overflow as the array library's integer addition does. Only the given rows of
 // `column` are visited (the others must be zero).
@@ -75,11 +70,6 @@ void add_raster(const RasterView<T>& page, const RasterView<T>& column,
             for (std::ptrdiff_t x = 0; x < cols; ++x)
                 if (const T add = column(y, x); add != T(0))
                     page(y, x) = static_cast<T>(static_cast<U>(page(y, x)) + static_cast<U>(add));
-}
-
-template <class T>
-void add_raster(const RasterView<T>& page, const RasterView<T>& column) {
-    add_raster(page, column, {{0, column.rows()}});
 }
 
 }  // namespace tessarik

@@ -52,7 +52,7 @@ TEST(MoveColumns, MovesTheNonZeroCellsLeftOfTheCutAndWritesNothingElse) {
     I64 column(18, 7);
     for (int i : {0, 2, 3, 9, 12}) column[i] = 0;  // where the page has marks left of the cut
     move_columns(RasterView<std::int64_t>(page.data(), 3, 6),
-                 RasterView<std::int64_t>(column.data(), 3, 6), 3);
+                 RasterView<std::int64_t>(column.data(), 3, 6), 3, {{0, 3}});
     EXPECT_EQ(page, (I64{0, 0, 0, 0, 0, 4,  //
                          0, 0, 0, 0, 6, 0,  //
                          0, 0, 0, 0, 0, 9}));
@@ -65,7 +65,7 @@ TEST(MoveColumns, CutPastTheRasterMovesEverything) {
     I64 page = {1, 2, 3, 4};
     I64 column(4, 0);
     move_columns(RasterView<std::int64_t>(page.data(), 2, 2),
-                 RasterView<std::int64_t>(column.data(), 2, 2), 99);
+                 RasterView<std::int64_t>(column.data(), 2, 2), 99, {{0, 2}});
     EXPECT_EQ(page, I64(4, 0));
     EXPECT_EQ(column, (I64{1, 2, 3, 4}));
 }
@@ -75,7 +75,7 @@ TEST(AddRaster, AddsCellByCellAndWrapsAroundLikeTheArrayLibrary) {
     I64 page = {1, 0, top, 5};
     I64 column = {1, 2, 1, 0};
     add_raster(RasterView<std::int64_t>(page.data(), 2, 2),
-               RasterView<std::int64_t>(column.data(), 2, 2));
+               RasterView<std::int64_t>(column.data(), 2, 2), {{0, 2}});
     EXPECT_EQ(page, (I64{2, 2, std::numeric_limits<std::int64_t>::min(), 5}));
 }
 
@@ -102,7 +102,7 @@ TEST(AddRaster, WorksThroughStridedWindows) {
     I64 page = {1, 1, 1, 1, 1, 1};
     I64 column = {0, 3, 9, 0, 4, 9};
     add_raster(RasterView<std::int64_t>(page.data(), 2, 2, 3, 1),
-               RasterView<std::int64_t>(column.data(), 2, 2, 3, 1));
+               RasterView<std::int64_t>(column.data(), 2, 2, 3, 1), {{0, 2}});
     EXPECT_EQ(page, (I64{1, 4, 1, 1, 5, 1}));
 }
 

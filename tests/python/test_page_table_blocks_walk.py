@@ -144,3 +144,29 @@ def test_deal_no_line_walks_as_stated(td, monkeypatch, seed):
         assert described(got) == described(expected)
         asked_total += len(asked)
     assert asked_total > 15  # the columns do make tables
+
+
+@pytest.mark.parametrize("outside", [lambda n: -1, lambda n: n], ids=["from the end", "past it"])
+def test_an_absorbed_position_outside_the_column_is_refused(td, monkeypatch, outside):
+    """A position from the end would delete an element no table took, and its text with it."""
+    load, asked, refused = td.Table.load_from_metas, [], 0
+
+    def absorbing_outside(page, meta_list, binary, x, y, r, b):
+        asked.append(True)
+        table, _ = load(page, meta_list, binary, x, y, r, b)
+        return table, [outside(len(meta_list))]
+
+    monkeypatch.setattr(td.Table, "load_from_metas", absorbing_outside)
+    for n in range(20):
+        page = td.Page(None, 0, 0, 0, SIZE, SIZE)
+        page.grid = np.zeros((SIZE, SIZE), np.int64)
+        column = random_column(td, page, random.Random(n))
+        asked.clear()
+        try:
+            page.deal_no_line(column, np.zeros((SIZE, SIZE), np.int64))
+        except IndexError as error:
+            assert "outside the column" in str(error) and asked
+            refused += 1
+        else:
+            assert not asked
+    assert refused > 3
