@@ -14,6 +14,7 @@
 //
 //   void* block = map_raster_memory(bytes);          // zeroed, untouched
 //   prepare_writes({{begin, end}});                  // memory about to be painted, at once
+//   prepare_fills(windows);                          // the same for windows to be filled
 //   for (RowRange r : rows_in_use(view)) { ... }     // all rows for memory of other kinds
 //   unmap_raster_memory(block, bytes);
 #pragma once
@@ -50,6 +51,31 @@ struct ByteRange {
 // at a time does. Memory of other kinds, and systems without such requests, are left as they
 // are; the contents never change.
 void prepare_writes(std::vector<ByteRange> ranges);
+
+// Asks at once for the memory that filling each window writes (prepare_writes). A window
+// whose rows lie less than a memory page apart is asked for from its first to its last cell:
+// the memory between its rows is written anyway. A narrow window down a wide raster is asked
+// for row by row, so that only the memory pages its cells lie on are taken in, not the ones
+// between them (the request joins the rows' pages where they meet).
+template <class T>
+void prepare_fills(const std::vector<RasterView<T>>& windows) {
+    const auto page = static_cast<std::ptrdiff_t>(memory_page_bytes());
+    const auto cell = static_cast<std::ptrdiff_t>(sizeof(T));
+    std::vector<ByteRange> ranges;
+    for (const RasterView<T>& w : windows) {
+        if (w.empty() || w.col_stride() != 1 || w.row_stride() <= 0) continue;
+        const auto row_bytes = [&](std::ptrdiff_t y) {
+            return ByteRange{reinterpret_cast<const std::byte*>(w.row(y)),
+                             reinterpret_cast<const std::byte*>(w.row(y) + w.cols())};
+        };
+        if ((w.row_stride() - w.cols()) * cell < page) {
+            ranges.push_back({row_bytes(0).begin, row_bytes(w.rows() - 1).end});
+            continue;
+        }
+        for (std::ptrdiff_t y = 0; y < w.rows(); ++y) ranges.push_back(row_bytes(y));
+    }
+    prepare_writes(std::move(ranges));
+}
 
 template <class T>
 std::vector<RowRange> rows_in_use(const RasterView<T>& raster) {

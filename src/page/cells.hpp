@@ -60,26 +60,13 @@ void paint_cells(const RasterView<T>& raster, const CellBox& box, T value = T(1)
     raster.fill(box.y0, box.x0, box.y1 + 1, box.x1 + 1, value);
 }
 
-// Asks for the memory of the boxes' cells at once before they are painted (prepare_writes).
-// A request covers a box from its first to its last cell, so a box over several rows takes in
-// the memory between its rows too; it is made only when that memory is painted anyway, where
-// each gap between the box's rows is shorter than a memory page (wide boxes, narrow rasters).
-// A narrow box down a wide raster is left to fault in a page per row as it is painted.
+// Asks for the memory of the boxes' cells at once before they are painted (prepare_fills).
 template <class T>
 void prepare_to_paint(const RasterView<T>& raster, const std::vector<CellBox>& boxes) {
-    if (raster.col_stride() != 1 || raster.row_stride() <= 0) return;
-    const auto page = static_cast<std::int64_t>(memory_page_bytes());
-    const auto cell = static_cast<std::int64_t>(sizeof(T));
-    std::vector<ByteRange> ranges;
-    for (const CellBox& box : boxes) {
-        const CellBox c = clamp_cells(box, raster.rows(), raster.cols());
-        if (c.empty()) continue;
-        const std::int64_t gap = (raster.row_stride() - (c.x1 - c.x0 + 1)) * cell;
-        if (c.y1 > c.y0 && gap >= page) continue;
-        ranges.push_back({reinterpret_cast<const std::byte*>(&raster(c.y0, c.x0)),
-                          reinterpret_cast<const std::byte*>(&raster(c.y1, c.x1) + 1)});
-    }
-    prepare_writes(std::move(ranges));
+    std::vector<RasterView<T>> windows;
+    for (const CellBox& box : boxes)
+        if (!box.empty()) windows.push_back(raster.window(box.y0, box.x0, box.y1 + 1, box.x1 + 1));
+    prepare_fills(windows);
 }
 
 }  // namespace tessarik

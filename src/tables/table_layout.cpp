@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ndarray.hpp"
+#include "core/raster_memory.hpp"
 #include "tables/cell_layout.hpp"
 #include "tables/table.hpp"
 
@@ -88,11 +89,14 @@ py::object paint_mask(const Table& t, const py::list& boxes) {
     });
     py::array_t<std::int64_t> mask = zero_raster(shape.first, shape.second);
     RasterView<std::int64_t> view(mask.mutable_data(), shape.first, shape.second);
+    std::vector<RasterView<std::int64_t>> bands;
     for (py::handle box : boxes) {
         const Rect m = round_outward(moved(t, box));
-        paint_text_box(view, PixelRect{pixel_edge(m.x), pixel_edge(m.y), pixel_edge(m.r),
-                                       pixel_edge(m.b)});
+        bands.push_back(text_band(view, PixelRect{pixel_edge(m.x), pixel_edge(m.y),
+                                                  pixel_edge(m.r), pixel_edge(m.b)}));
     }
+    prepare_fills(bands);  // the mask's memory taken in at once, not a page at a time
+    for (const auto& band : bands) band.fill(0, 0, band.rows(), band.cols(), 1);
     return mask;
 }
 

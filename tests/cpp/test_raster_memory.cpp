@@ -66,20 +66,24 @@ TEST_F(PageRowRaster, PreparedWritesTakeInTheirPagesAndChangeNothing) {
     EXPECT_FALSE(r.window(3, 0, 5, cols_).any_set());
 }
 
-// Rows of two memory pages each: a request for a narrow box down several of them would take
-// in a page of every row that painting the box never writes.
+// Rows of two memory pages each: a request for a narrow box down several of them from its
+// first to its last cell would take in a page of every row that painting the box never writes.
 TEST(PrepareToPaint, AsksOnlyForMemoryThePaintingWrites) {
     const std::ptrdiff_t rows = 12;
-    const std::ptrdiff_t cols = 2 * sysconf(_SC_PAGESIZE) / static_cast<long>(sizeof(std::int64_t));
+    const std::ptrdiff_t half = sysconf(_SC_PAGESIZE) / static_cast<long>(sizeof(std::int64_t));
+    const std::ptrdiff_t cols = 2 * half;
     const auto bytes = static_cast<std::size_t>(rows * cols) * sizeof(std::int64_t);
     auto* data = static_cast<std::int64_t*>(map_raster_memory(bytes));
     const RasterView<std::int64_t> r(data, rows, cols);
-    prepare_to_paint(r, {CellBox{5, 2, 5, 9}});  // one column down rows 2..9: left to faults
-    EXPECT_EQ(rows_in_use(r), Rows{});
-    prepare_to_paint(r, {CellBox{0, 3, cols - 1, 4}});  // whole rows: asked for at once
-    EXPECT_EQ(rows_in_use(r), (Rows{{3, 5}}));
-    prepare_to_paint(r, {CellBox{5, 8, 5, 8}});  // one row: asked for
-    EXPECT_EQ(rows_in_use(r), (Rows{{3, 5}, {8, 9}}));
+    const auto second_pages = r.window(0, half, rows, cols);
+    prepare_to_paint(r, {CellBox{5, 2, 5, 9}});  // one column down rows 2..9: row by row
+    EXPECT_EQ(rows_in_use(r), (Rows{{2, 10}}));
+    EXPECT_EQ(rows_in_use(second_pages), Rows{});
+    prepare_to_paint(r, {CellBox{0, 10, cols - 1, 11}});  // whole rows: asked for at once
+    EXPECT_EQ(rows_in_use(second_pages), (Rows{{10, 12}}));
+    prepare_to_paint(r, {CellBox{half, 0, half + 3, 0}, CellBox{5, 6, 3, 6}});  // one row; empty
+    EXPECT_EQ(rows_in_use(second_pages), (Rows{{0, 1}, {10, 12}}));
+    EXPECT_EQ(rows_in_use(r), (Rows{{0, 1}, {2, 12}}));
     EXPECT_FALSE(r.any_set());
     unmap_raster_memory(data, bytes);
 }
