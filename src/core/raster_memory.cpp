@@ -16,7 +16,8 @@ namespace tessarik {
 
 namespace {
 
-// The blocks mapped for rasters and not yet unmapped: start address -> size in bytes.
+// The blocks mapped for rasters and not yet unmapped: start address -> size in bytes, rounded
+// up to whole memory pages as the mapping is.
 struct LiveBlocks {
     std::mutex lock;
     std::map<std::uintptr_t, std::size_t> blocks;
@@ -74,7 +75,9 @@ void* map_raster_memory(std::size_t bytes) {
     LiveBlocks& l = live();
     std::lock_guard<std::mutex> guard(l.lock);
     try {
-        l.blocks.emplace(reinterpret_cast<std::uintptr_t>(data), bytes);
+        const std::size_t page = memory_page_bytes();
+        l.blocks.emplace(reinterpret_cast<std::uintptr_t>(data),
+                         page == 0 ? bytes : (bytes + page - 1) / page * page);
     } catch (...) {
         munmap(data, bytes);
         throw;
@@ -100,13 +103,14 @@ void prepare_writes(std::vector<ByteRange> ranges) {
     static std::atomic<bool> unsupported{false};
     const auto page = static_cast<std::uintptr_t>(memory_page_bytes());
     if (unsupported || ranges.empty() || page == 0) return;
-    // Whole pages, sorted and joined where they meet.
+    // Whole pages, sorted and joined where they meet. Blocks are mapped in whole pages, so a
+    // run joined from ranges of one block stays inside it; a run that is not wholly inside one
+    // block of ours is left to fault in.
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pages;
     for (const ByteRange& r : ranges) {
         if (r.end <= r.begin) continue;
         const auto lo = reinterpret_cast<std::uintptr_t>(r.begin);
         const auto hi = reinterpret_cast<std::uintptr_t>(r.end);
-        if (!in_live_block(lo, hi)) continue;
         pages.emplace_back(lo / page * page, (hi + page - 1) / page * page);
     }
     std::sort(pages.begin(), pages.end());
@@ -118,7 +122,8 @@ void prepare_writes(std::vector<ByteRange> ranges) {
             joined.push_back(p);
     }
     for (const auto& [lo, hi] : joined)
-        if (madvise(reinterpret_cast<void*>(lo), hi - lo, kPopulateWrite) != 0 && errno == EINVAL) {
+        if (in_live_block(lo, hi) &&
+            madvise(reinterpret_cast<void*>(lo), hi - lo, kPopulateWrite) != 0 && errno == EINVAL) {
             unsupported = true;
             return;
         }

@@ -66,6 +66,17 @@ TEST_F(PageRowRaster, PreparedWritesTakeInTheirPagesAndChangeNothing) {
     EXPECT_FALSE(r.window(3, 0, 5, cols_).any_set());
 }
 
+TEST(PrepareWrites, ReachesTheLastPageOfABlockThatEndsWithinIt) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = 2 * page + 64;  // the third page holds 64 bytes of the raster
+    auto* data = static_cast<std::byte*>(map_raster_memory(bytes));
+    const RasterView<std::int64_t> tail(reinterpret_cast<std::int64_t*>(data + 2 * page), 1, 8);
+    prepare_writes({{data + 2 * page, data + bytes}});
+    EXPECT_EQ(rows_in_use(tail), (Rows{{0, 1}}));
+    EXPECT_FALSE(tail.any_set());
+    unmap_raster_memory(data, bytes);
+}
+
 // Rows of two memory pages each: a request for a narrow box down several of them from its
 // first to its last cell would take in a page of every row that painting the box never writes.
 TEST(PrepareToPaint, AsksOnlyForMemoryThePaintingWrites) {
