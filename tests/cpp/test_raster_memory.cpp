@@ -13,22 +13,36 @@ namespace {
 
 using Rows = std::vector<RowRange>;
 
+// Memory mapped for a raster, given back when the test ends.
+class MappedBlock {
+public:
+    explicit MappedBlock(std::size_t bytes) : bytes_(bytes), data_(map_raster_memory(bytes)) {}
+    ~MappedBlock() { unmap_raster_memory(data_, bytes_); }
+    MappedBlock(const MappedBlock&) = delete;
+    MappedBlock& operator=(const MappedBlock&) = delete;
+
+    std::byte* bytes() const { return static_cast<std::byte*>(data_); }
+    // A raster over the block's first bytes.
+    RasterView<std::int64_t> raster(std::ptrdiff_t rows, std::ptrdiff_t cols) const {
+        return {static_cast<std::int64_t*>(data_), rows, cols};
+    }
+
+private:
+    std::size_t bytes_;
+    void* data_;
+};
+
+std::ptrdiff_t page_bytes() { return sysconf(_SC_PAGESIZE); }
+constexpr auto kCell = static_cast<std::ptrdiff_t>(sizeof(std::int64_t));
+
 // A raster of its own memory whose rows are one memory page each.
 class PageRowRaster : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cols_ = sysconf(_SC_PAGESIZE) / static_cast<long>(sizeof(std::int64_t));
-        bytes_ = static_cast<std::size_t>(kRows * cols_) * sizeof(std::int64_t);
-        data_ = static_cast<std::int64_t*>(map_raster_memory(bytes_));
-    }
-    void TearDown() override { unmap_raster_memory(data_, bytes_); }
-
-    RasterView<std::int64_t> raster() const { return {data_, kRows, cols_}; }
+    RasterView<std::int64_t> raster() const { return block_.raster(kRows, cols_); }
 
     static constexpr std::ptrdiff_t kRows = 40;
-    std::ptrdiff_t cols_ = 0;
-    std::size_t bytes_ = 0;
-    std::int64_t* data_ = nullptr;
+    const std::ptrdiff_t cols_ = page_bytes() / kCell;
+    const MappedBlock block_{static_cast<std::size_t>(kRows * page_bytes())};
 };
 
 TEST_F(PageRowRaster, FreshMemoryIsZeroAndNoRowIsInUse) {
@@ -67,25 +81,21 @@ TEST_F(PageRowRaster, PreparedWritesTakeInTheirPagesAndChangeNothing) {
 }
 
 TEST(PrepareWrites, ReachesTheLastPageOfABlockThatEndsWithinIt) {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t bytes = 2 * page + 64;  // the third page holds 64 bytes of the raster
-    auto* data = static_cast<std::byte*>(map_raster_memory(bytes));
-    const RasterView<std::int64_t> tail(reinterpret_cast<std::int64_t*>(data + 2 * page), 1, 8);
-    prepare_writes({{data + 2 * page, data + bytes}});
+    const auto page = static_cast<std::size_t>(page_bytes());
+    const MappedBlock block(2 * page + 64);  // the third page holds 64 bytes of the raster
+    std::byte* tail_bytes = block.bytes() + 2 * page;
+    const RasterView<std::int64_t> tail(reinterpret_cast<std::int64_t*>(tail_bytes), 1, 8);
+    prepare_writes({{tail_bytes, tail_bytes + 64}});
     EXPECT_EQ(rows_in_use(tail), (Rows{{0, 1}}));
     EXPECT_FALSE(tail.any_set());
-    unmap_raster_memory(data, bytes);
 }
 
 // Rows of two memory pages each: a request for a narrow box down several of them from its
 // first to its last cell would take in a page of every row that painting the box never writes.
 TEST(PrepareToPaint, AsksOnlyForMemoryThePaintingWrites) {
-    const std::ptrdiff_t rows = 12;
-    const std::ptrdiff_t half = sysconf(_SC_PAGESIZE) / static_cast<long>(sizeof(std::int64_t));
-    const std::ptrdiff_t cols = 2 * half;
-    const auto bytes = static_cast<std::size_t>(rows * cols) * sizeof(std::int64_t);
-    auto* data = static_cast<std::int64_t*>(map_raster_memory(bytes));
-    const RasterView<std::int64_t> r(data, rows, cols);
+    const std::ptrdiff_t rows = 12, half = page_bytes() / kCell, cols = 2 * half;
+    const MappedBlock block(static_cast<std::size_t>(rows * cols * kCell));
+    const auto r = block.raster(rows, cols);
     const auto second_pages = r.window(0, half, rows, cols);
     prepare_to_paint(r, {CellBox{5, 2, 5, 9}});  // one column down rows 2..9: row by row
     EXPECT_EQ(rows_in_use(r), (Rows{{2, 10}}));
@@ -96,7 +106,6 @@ TEST(PrepareToPaint, AsksOnlyForMemoryThePaintingWrites) {
     EXPECT_EQ(rows_in_use(second_pages), (Rows{{0, 1}, {10, 12}}));
     EXPECT_EQ(rows_in_use(r), (Rows{{0, 1}, {2, 12}}));
     EXPECT_FALSE(r.any_set());
-    unmap_raster_memory(data, bytes);
 }
 
 TEST(RowsInUse, OtherMemoryHasEveryRowInUse) {
