@@ -72,7 +72,8 @@ public:
         y1 = std::clamp<std::ptrdiff_t>(y1, y0, rows_);
         x0 = std::clamp<std::ptrdiff_t>(x0, 0, cols_);
         x1 = std::clamp<std::ptrdiff_t>(x1, x0, cols_);
-        T* origin = empty() ? data_ : data_ + y0 * row_stride_ + x0 * col_stride_;
+        // An empty window points at the raster itself: a corner past its end names no cell.
+        T* origin = (y0 == y1 || x0 == x1) ? data_ : data_ + y0 * row_stride_ + x0 * col_stride_;
         return RasterView(origin, y1 - y0, x1 - x0, row_stride_, col_stride_);
     }
 
@@ -88,6 +89,9 @@ public:
                 for (std::ptrdiff_t x = 0; x < w.cols(); ++x) p[x * w.col_stride_] = value;
         }
     }
+
+    // Sets every pixel to value.
+    void fill(T value) const { fill(0, 0, rows_, cols_, value); }
 
     // Whether any pixel is not zero (a rule, ink or text in the window).
     bool any_set() const {

@@ -54,7 +54,7 @@ void prepare_writes(std::vector<ByteRange> ranges);
 
 // Asks at once for the memory that filling each window writes (prepare_writes). A window
 // whose rows lie less than a memory page apart is asked for from its first to its last cell:
-// the memory between its rows is written anyway. A narrow window down a wide raster is asked
+// every memory page in between holds some of its cells. A narrow window down a wide raster is asked
 // for row by row, so that only the memory pages its cells lie on are taken in, not the ones
 // between them (the request joins the rows' pages where they meet).
 template <class T>

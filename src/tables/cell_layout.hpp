@@ -27,20 +27,14 @@ std::int64_t text_inset(std::int64_t height);
 // Edges this far out lie beyond any mask; clamping them keeps the band arithmetic in range.
 inline constexpr std::int64_t kFarEdge = std::int64_t{1} << 52;
 
-// The window of the mask a text box paints: its band, clipped to the mask.
+// The window of the mask a text box paints, set to 1 by the table's text mask: the box's band,
+// clipped to the mask.
 template <class T>
 RasterView<T> text_band(const RasterView<T>& mask, const PixelRect& box) {
     auto near = [](std::int64_t v) { return std::clamp(v, -kFarEdge, kFarEdge); };
     const std::int64_t x = near(box.x), y = near(box.y), r = near(box.r), b = near(box.b);
     const std::int64_t inset = text_inset(b - y);
     return mask.window(y + inset, x, b - inset, r);
-}
-
-// Sets the box's band to 1, clipped to the mask.
-template <class T>
-void paint_text_box(const RasterView<T>& mask, const PixelRect& box) {
-    const RasterView<T> band = text_band(mask, box);
-    band.fill(0, 0, band.rows(), band.cols(), T(1));
 }
 
 struct CellIndex {

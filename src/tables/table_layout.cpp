@@ -96,7 +96,7 @@ py::object paint_mask(const Table& t, const py::list& boxes) {
                                                   pixel_edge(m.r), pixel_edge(m.b)}));
     }
     prepare_fills(bands);  // the mask's memory taken in at once, not a page at a time
-    for (const auto& band : bands) band.fill(0, 0, band.rows(), band.cols(), 1);
+    for (const auto& band : bands) band.fill(1);
     return mask;
 }
 

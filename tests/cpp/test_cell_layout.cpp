@@ -17,11 +17,11 @@ TEST(TextInset, NearestFifthOfTheHeight) {
     for (auto [h, inset] : cases) EXPECT_EQ(text_inset(h), inset) << h;
 }
 
-TEST(PaintTextBox, BandInsideTheMaskOnly) {
+TEST(TextBand, BandInsideTheMaskOnly) {
     Canvas<> mask(20, 30);
-    paint_text_box(mask.view(), PixelRect{4, 10, 20, 20});  // rows 12 to 17
-    paint_text_box(mask.view(), PixelRect{0, -3, 10, 7});   // band -1..4 cut at the top
-    paint_text_box(mask.view(), PixelRect{25, 0, 40, 2});   // cut at the right, full height
+    text_band(mask.view(), PixelRect{4, 10, 20, 20}).fill(1);  // rows 12 to 17
+    text_band(mask.view(), PixelRect{0, -3, 10, 7}).fill(1);   // band -1..4 cut at the top
+    text_band(mask.view(), PixelRect{25, 0, 40, 2}).fill(1);   // cut at the right, full height
     for (std::ptrdiff_t y = 0; y < 20; ++y)
         for (std::ptrdiff_t x = 0; x < 30; ++x) {
             const bool in = (y >= 12 && y < 18 && x >= 4 && x < 20) || (y < 5 && x < 10) ||
@@ -30,12 +30,12 @@ TEST(PaintTextBox, BandInsideTheMaskOnly) {
         }
 }
 
-TEST(PaintTextBox, FarEdgesDoNotOverflow) {
+TEST(TextBand, FarEdgesDoNotOverflow) {
     constexpr auto lo = std::numeric_limits<std::int64_t>::min();
     constexpr auto hi = std::numeric_limits<std::int64_t>::max();
     Canvas<> mask(4, 4);
-    paint_text_box(mask.view(), PixelRect{lo, 0, hi, 2});  // a full-height band, every column
-    paint_text_box(mask.view(), PixelRect{0, hi - 10, 4, hi});  // far below the mask
+    text_band(mask.view(), PixelRect{lo, 0, hi, 2}).fill(1);  // a full-height band, every column
+    text_band(mask.view(), PixelRect{0, hi - 10, 4, hi}).fill(1);  // far below the mask
     for (std::ptrdiff_t y = 0; y < 4; ++y)
         for (std::ptrdiff_t x = 0; x < 4; ++x) ASSERT_EQ(mask.at(y, x), y < 2 ? 1 : 0);
 }

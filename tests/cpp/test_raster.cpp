@@ -31,6 +31,10 @@ TEST(RasterView, WindowIsClampedToRaster) {
         auto w = r.window(c.y0, c.x0, c.y1, c.x1);
         EXPECT_EQ(w.rows(), c.rows) << c.y0 << "," << c.x0 << "," << c.y1 << "," << c.x1;
         EXPECT_EQ(w.cols(), c.cols) << c.y0 << "," << c.x0 << "," << c.y1 << "," << c.x1;
+        // An empty window points at the raster, not at a corner past its end.
+        if (w.empty()) {
+            EXPECT_EQ(w.row(0), r.row(0));
+        }
     }
 }
 
