@@ -72,6 +72,12 @@ constexpr int kPopulateWrite = 23;  // the request's number since Linux 5.14
 void* map_raster_memory(std::size_t bytes) {
     void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_NOHUGEPAGE
+    // Where the system backs memory with huge pages unasked, one painted cell would take in a
+    // huge page of zeros, and the page map could no longer tell the untouched rows apart. A
+    // system that cannot refuse them keeps the memory as it is.
+    madvise(data, bytes, MADV_NOHUGEPAGE);
+#endif
     LiveBlocks& l = live();
     std::lock_guard<std::mutex> guard(l.lock);
     try {

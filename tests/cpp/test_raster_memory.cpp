@@ -5,7 +5,11 @@
 
 #include <unistd.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace tessarik {
@@ -78,6 +82,29 @@ TEST_F(PageRowRaster, PreparedWritesTakeInTheirPagesAndChangeNothing) {
     EXPECT_EQ(rows_in_use(r), (Rows{{2, 5}}));
     EXPECT_EQ(r(2, 0), 5);
     EXPECT_FALSE(r.window(3, 0, 5, cols_).any_set());
+}
+
+// The memory-map flags the system lists for the mapping that holds `address`.
+std::string mapping_flags(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t lo = 0, hi = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &lo, &hi) == 2) {
+            inside = lo <= at && at < hi;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+TEST(MapRasterMemory, RefusesHugePages) {
+    const MappedBlock block(static_cast<std::size_t>(64 * page_bytes()));
+    const std::string flags = mapping_flags(block.bytes());
+    if (flags.empty()) GTEST_SKIP() << "the system lists no memory-map flags";
+    EXPECT_NE(flags.find(" nh"), std::string::npos) << flags;
 }
 
 TEST(PrepareWrites, ReachesTheLastPageOfABlockThatEndsWithinIt) {
