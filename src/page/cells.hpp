@@ -53,19 +53,24 @@ inline CellBox clamp_cells(const CellBox& box, std::int64_t rows, std::int64_t c
     return out;
 }
 
+// The window of the raster a box's cells cover (clamped to it; empty for an empty box).
+template <class T>
+RasterView<T> cell_window(const RasterView<T>& raster, const CellBox& box) {
+    if (box.empty()) return raster.window(0, 0, 0, 0);
+    return raster.window(box.y0, box.x0, box.y1 + 1, box.x1 + 1);
+}
+
 // Sets the cells of the box that lie on the raster to `value`.
 template <class T>
 void paint_cells(const RasterView<T>& raster, const CellBox& box, T value = T(1)) {
-    if (box.empty()) return;
-    raster.fill(box.y0, box.x0, box.y1 + 1, box.x1 + 1, value);
+    cell_window(raster, box).fill(value);
 }
 
 // Asks for the memory of the boxes' cells at once before they are painted (prepare_fills).
 template <class T>
 void prepare_to_paint(const RasterView<T>& raster, const std::vector<CellBox>& boxes) {
     std::vector<RasterView<T>> windows;
-    for (const CellBox& box : boxes)
-        if (!box.empty()) windows.push_back(raster.window(box.y0, box.x0, box.y1 + 1, box.x1 + 1));
+    for (const CellBox& box : boxes) windows.push_back(cell_window(raster, box));
     prepare_fills(windows);
 }
 
