@@ -49,12 +49,6 @@ BlockRect on_raster(BlockRect r) {
     return r;
 }
 
-// The part of `raster` a block's table looks into: rows [y, b) and columns [x, r), a view.
-py::object block_window(py::handle raster, const BlockRect& r) {
-    return raster[py::make_tuple(py::slice(r.y, std::max(r.b, r.y), 1),
-                                 py::slice(r.x, std::max(r.r, r.x), 1))];
-}
-
 }  // namespace
 
 py::object deal_no_line(py::handle page_obj, py::handle meta_list, py::handle binary) {
@@ -76,7 +70,8 @@ py::object deal_no_line(py::handle page_obj, py::handle meta_list, py::handle bi
         visit_raster(binary, Access::write, [&](auto view) { paint_separators(view, close); });
         const BlockRect r = on_raster(block_rect(close));
         py::tuple made =
-            load_from_metas(page_obj, elements, block_window(binary, r), r.x, r.y, r.r, r.b);
+            load_from_metas(page_obj, elements, window_view(binary, r.y, r.b, r.x, r.r), r.x, r.y,
+                            r.r, r.b);
         for (py::handle i : made[1]) absorbed.insert(i.cast<std::int64_t>());
         new_tables.append(made[0]);
     }
