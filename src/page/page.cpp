@@ -19,25 +19,24 @@ Page::Page(py::handle doc_in, py::handle index_in, const py::tuple& coords)
 void Page::fresh() { set_chars(chars_of(meta_list)); }
 
 py::object Page::binary() {
-    if (!deferred_binary_) return binary_;
-    // Making the array can run Python code that assigns or records the raster anew: paint from
-    // a copy of the record, and keep the result only when nothing replaced the record meanwhile.
-    const DeferredRaster d = *deferred_binary_;
-    const std::uint64_t version = binary_version_;
-    py::array_t<std::int64_t> raster = zero_raster(d.rows, d.cols);
-    const RasterView<std::int64_t> view(raster.mutable_data(), d.rows, d.cols);
-    for (const CellBox& c : d.cells) paint_cells(view, c);
-    if (version != binary_version_) return binary();
-    binary_ = std::move(raster);
-    deferred_binary_.reset();
-    ++binary_version_;
+    while (deferred_binary_) {
+        const std::int64_t rows = deferred_binary_->rows, cols = deferred_binary_->cols;
+        // Making the array can run Python code (a collection, a finaliser, another thread) that
+        // assigns or records the raster anew; painting it from the record runs none.
+        py::array_t<std::int64_t> raster = zero_raster(rows, cols);
+        if (!deferred_binary_) break;  // assigned meanwhile: that raster stands
+        if (deferred_binary_->rows != rows || deferred_binary_->cols != cols) continue;
+        const RasterView<std::int64_t> view(raster.mutable_data(), rows, cols);
+        for (const CellBox& c : deferred_binary_->cells) paint_cells(view, c);
+        binary_ = std::move(raster);
+        deferred_binary_.reset();
+    }
     return binary_;
 }
 
 void Page::set_binary(py::object raster) {
     binary_ = std::move(raster);
     deferred_binary_.reset();
-    ++binary_version_;
 }
 
 void Page::defer_binary(std::int64_t rows, std::int64_t cols, std::vector<CellBox> cells) {
@@ -46,7 +45,6 @@ void Page::defer_binary(std::int64_t rows, std::int64_t cols, std::vector<CellBo
     cells.shrink_to_fit();
     binary_ = py::none();
     deferred_binary_ = DeferredRaster{rows, cols, std::move(cells)};
-    ++binary_version_;
 }
 
 int Page::visit_refs(visitproc visit, void* arg) const {

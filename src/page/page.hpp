@@ -49,9 +49,6 @@ private:
     };
     py::object binary_ = py::none();
     std::optional<DeferredRaster> deferred_binary_;
-    // Counts the changes of the two above, so that a read can tell whether Python code run
-    // while it painted (a collection, a finaliser, another thread) replaced the raster.
-    std::uint64_t binary_version_ = 0;
 };
 
 // The page record: the page's rounded rectangle, "type", "scale", "index", "rotate" and its
