@@ -411,7 +411,8 @@ void init_box(py::module_& m) {
     cls.def_property(
         "chars", [](const Box& self) { return self.chars(); },
         [](Box& self, py::object v) { self.set_chars(std::move(v)); },
-        "The Char objects the box covers: the very list it was given, not a copy.");
+        "The Char objects the box covers: the very list it was given when that list is not\n"
+        "empty, not a copy.");
     cls.def_readwrite("row_span", &Box::row_span,
                       "The table rows a cell covers (1; 0 with col_span 0 marks a covered cell).");
     cls.def_readwrite("col_span", &Box::col_span,

@@ -84,8 +84,8 @@ void add_table(py::handle document, py::handle table) {
 }
 
 // The picture inline at the element's size in points (as displayed), then its caption (the
-// whole text, white) when the text is not blank. A picture whose image holds no pixel (its rectangle lies
-// off the page) has nothing to show and keeps only its caption.
+// whole text, white) when the text is not blank. A picture whose image holds no pixel (its
+// rectangle lies off the page) has nothing to show and keeps only its caption.
 void add_picture(py::handle document, py::handle graph) {
     py::object pix = graph.attr("get_pixmap")();
     if (!pymupdf::pixmap_empty(pix)) {

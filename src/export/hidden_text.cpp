@@ -20,7 +20,8 @@ void remove_hidden(py::handle self) {
         if (!PyBytes_Check(content.ptr())) continue;
         char* data = nullptr;
         Py_ssize_t size = 0;
-        if (PyBytes_AsStringAndSize(content.ptr(), &data, &size) != 0) throw py::error_already_set();
+        if (PyBytes_AsStringAndSize(content.ptr(), &data, &size) != 0)
+            throw py::error_already_set();
         auto kept = remove_hidden_text(std::string_view(data, static_cast<std::size_t>(size)));
         if (kept) pymupdf::update_stream(self, xref, py::bytes(*kept));
     }
