@@ -387,8 +387,6 @@ bool needs_pass(py::handle doc) { return py::bool_(doc.attr("needs_pass")); }
 bool is_locked(py::handle doc) { return py::bool_(doc.attr("is_encrypted")); }
 void authenticate(py::handle doc, py::handle password) { doc.attr("authenticate")(password); }
 bool is_pdf(py::handle doc) { return py::bool_(doc.attr("is_pdf")); }
-bool is_closed(py::handle doc) { return py::bool_(doc.attr("is_closed")); }
-long page_count(py::handle doc) { return doc.attr("page_count").cast<long>(); }
 py::object name(py::handle doc) { return doc.attr("name"); }
 py::object metadata(py::handle doc) { return doc.attr("metadata"); }
 
@@ -400,7 +398,16 @@ void save(py::handle doc, py::handle filename, py::handle garbage, py::handle de
 
 py::object get_toc(py::handle doc) { return document_class().attr("get_toc")(doc); }
 
+// PyMuPDF's own set_toc never returns on a PDF without pages: it points each entry at a page
+// no lower than the last one, -1 there, and counts a negative page number up by the page
+// count, 0. Entries need pages to point to; an empty table of contents only removes the old
+// one, which works on any document.
 py::object set_toc(py::handle doc, py::handle toc) {
+    const int has_entries = PyObject_IsTrue(toc.ptr());
+    if (has_entries < 0) throw py::error_already_set();
+    if (has_entries == 1 && !py::bool_(doc.attr("is_closed")) &&
+        doc.attr("page_count").cast<long>() == 0)
+        throw py::value_error("setToC: the document has no pages for the entries to point to");
     return document_class().attr("set_toc")(doc, "toc"_a = toc);
 }
 

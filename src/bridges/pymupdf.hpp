@@ -89,14 +89,12 @@ bool needs_pass(py::handle doc);
 bool is_locked(py::handle doc);
 void authenticate(py::handle doc, py::handle password);
 bool is_pdf(py::handle doc);
-bool is_closed(py::handle doc);
-long page_count(py::handle doc);  // of an open document
 py::object name(py::handle doc);
 py::object metadata(py::handle doc);
 void save(py::handle doc, py::handle filename, py::handle garbage, py::handle deflate,
           py::handle clean, const py::kwargs& more);
 py::object get_toc(py::handle doc);
-py::object set_toc(py::handle doc, py::handle toc);
+py::object set_toc(py::handle doc, py::handle toc);  // entries on a pageless PDF: ValueError
 py::object pdf_catalog(py::handle doc);
 py::object new_page(py::handle doc, py::handle pno, py::handle width, py::handle height);
 py::object insert_pdf(py::handle doc, py::handle source, py::handle from_page);

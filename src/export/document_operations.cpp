@@ -26,23 +26,14 @@ void def_save(py::handle cls) {
         "options;\nfurther keyword options pass through).");
 }
 
-// PyMuPDF's own set_toc never returns on a PDF without pages: it points each entry at a page
-// no lower than the last one, -1 there, and counts a negative page number up by the page
-// count, 0. Entries need pages to point to; an empty table of contents only removes the old
-// one, which works on any document.
-void set_toc(py::handle self, py::handle toc) {
-    if (is_true(toc) && !pymupdf::is_closed(self) && pymupdf::page_count(self) == 0)
-        throw py::value_error("setToC: the document has no pages for the entries to point to");
-    pymupdf::set_toc(self, toc);
-}
-
 }  // namespace
 
 void def_document_operations(py::handle cls) {
     def_save(cls);
     def_method(cls, "getToC", [](py::handle self) { return pymupdf::get_toc(self); },
                "The table of contents, as PyMuPDF gives it.");
-    def_method(cls, "setToC", &set_toc, arg("toc"),
+    def_method(cls, "setToC", [](py::handle self, py::handle toc) { pymupdf::set_toc(self, toc); },
+               arg("toc"),
                "Replaces the table of contents with `toc` (PyMuPDF's setToC); entries need a "
                "document with pages.");
     def_method(cls, "PDFCatalog", [](py::handle self) { return pymupdf::pdf_catalog(self); },
