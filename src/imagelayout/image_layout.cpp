@@ -98,11 +98,12 @@ void ImageLayout::recognize_table() {
     require_shape(row, ink.mat().size(), "grid_row");
     require_shape(col, ink.mat().size(), "grid_col");
     const int h = ink.mat().rows, w = ink.mat().cols;
-    NewMask rules(h, w), blocks(h, w);
-    text_blocks(ink.mat(), row.mat(), col.mat(), rules.mat, blocks.mat);
+    // The rules only pass through on their way into the int64 ruling raster.
+    cv::Mat rules(h, w, CV_8UC1);
+    NewMask blocks(h, w);
+    text_blocks(ink.mat(), row.mat(), col.mat(), rules, blocks.mat);
     py::array_t<std::int64_t> wide({h, w});
-    rules.check_written();
-    widen_mask(rules.mat, RasterView<std::int64_t>(wide.mutable_data(), h, w));
+    widen_mask(rules, RasterView<std::int64_t>(wide.mutable_data(), h, w));
     grid = std::move(wide);
     block_binary = blocks.checked_array();
 }

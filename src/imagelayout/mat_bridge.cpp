@@ -97,14 +97,10 @@ NewMask::NewMask(int rows, int cols) : array({rows, cols}) {
                                : cv::Mat(rows, cols, CV_8UC1);
 }
 
-void NewMask::check_written() const {
+py::array_t<std::uint8_t> NewMask::checked_array() const {
     if (array.size() > 0 && (mat.data != array.data() || mat.rows != array.shape(0) ||
                              mat.cols != array.shape(1) || mat.type() != CV_8UC1))
         throw std::logic_error("an image kernel wrote its mask somewhere else");
-}
-
-py::array_t<std::uint8_t> NewMask::checked_array() const {
-    check_written();
     return array;
 }
 

@@ -46,10 +46,9 @@ struct NewMask {
     py::array_t<std::uint8_t> array;
     cv::Mat mat;
     NewMask(int rows, int cols);
-    // Checks that a kernel wrote its result into the array: one that replaced the header's
-    // buffer (a size or type it did not expect) is a fault, not a result.
-    void check_written() const;
-    // The array, once checked; the mask keeps its header over the same memory.
+    // The array, once checked that the kernel wrote its result into it: one that replaced the
+    // header's buffer (a size or type it did not expect) is a fault, not a result. The mask
+    // keeps its header over the same memory.
     py::array_t<std::uint8_t> checked_array() const;
 };
 
