@@ -51,7 +51,7 @@ py::object BaseElement::text() {
 }
 
 py::object BaseElement::get_blocks() {
-    if (is_true(blocks) || page.is_none()) return blocks;
+    if (is_true(blocks) || blocks_handed || page.is_none()) return blocks;
     py::object own = page.attr("own");
     if (own.is_none()) return blocks;
     // One entry per raw text block of the rectangle, an image block's entry empty.
@@ -146,7 +146,9 @@ void init_base_element(py::module_& m) {
                       "The raw-text line lists of the PDF text blocks given to the element.");
     def_method(cls, "get_blocks", &BaseElement::get_blocks,
                "The raw text of the element's rectangle, one line list per text block; fetched "
-               "from\nthe page's PDF page until some is found, then kept in _blocks.");
+               "from\nthe page's PDF page until some is found, then kept in _blocks. Elements "
+               "of a parsed page\nkeep only the text the page handed them: a character "
+               "belongs to one element.");
     def_method(cls, "layout", [](py::handle self) { base_layout(self); },
                "Rebuilds the text lines and characters from the raw text (get_blocks).");
     cls.def_property_readonly("global_y", &BaseElement::global_y,

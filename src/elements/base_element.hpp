@@ -14,6 +14,10 @@ public:
     py::object parent = py::none();
     py::object children;  // a new empty list
     py::object blocks;    // `_blocks`: one raw "lines" list per raw text block
+    // Whether the page analysis handed the element its share of the page's raw text (possibly
+    // none). Such an element never reads the raw text under its rectangle: what lies there
+    // belongs to the elements it was handed to, and a character is held by one element only.
+    bool blocks_handed = false;
 
     // BaseElement(page, lines, *args): `lines` must be a list (None passes the type check and
     // then fails as not iterable); the rectangle is the coordinates, else the bounding box of
@@ -23,8 +27,8 @@ public:
     // Refills an empty `chars` from the lines, then joins the characters.
     py::object text() override;
 
-    // `_blocks` itself; when it is empty and the element has a PDF page, first fills it from
-    // the raw text of the element's own rectangle.
+    // `_blocks` itself; when it is empty, the element has a PDF page and was not handed its
+    // text, first fills it from the raw text of the element's own rectangle.
     py::object get_blocks();
 
     // Rebuilds `lines` and `chars` from get_blocks(); the rectangle stays.

@@ -70,6 +70,19 @@ bool element_is_line(py::handle element);
 // moved onto the table first.
 void append_piece_cells(std::vector<CellBox>& out, py::handle element);
 
+// A raw text block's lines cut in two by the rectangle (x, y, r, b): the characters whose centre
+// lies inside it, edges included, and the rest, each part in the raw text dictionary's form.
+// Lines and spans that fall wholly to one side pass as they are; one cut in two is copied to
+// each side with its box fitted to the characters it keeps. When nothing but white space lies
+// inside, nothing is cut: `inside` is empty and `outside` holds every line (block_split.cpp).
+struct SplitLines {
+    py::list inside, outside;
+};
+SplitLines split_block_lines(py::handle lines, double x, double y, double r, double b);
+
+// The bounds of raw lines' boxes as a tuple, None without a line.
+py::object lines_bbox(py::handle lines);
+
 // The cells of an element's own rectangle, rounded outwards (its `rect`).
 CellBox element_cells(py::handle element);
 

@@ -3,9 +3,14 @@
 // table candidates; every raw text block goes to the first candidate (within a margin of its
 // rules) or picture that contains it, else becomes a paragraph; every element lays itself out
 // and the list is sorted.
+//
+// Every character of the raw text is handed to exactly one element: a block that sticks out of
+// a candidate leaves the characters inside the candidate to it, and no element reads the raw
+// text under its rectangle again, which would hold characters of other elements.
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -52,6 +57,13 @@ std::pair<std::int64_t, std::int64_t> page_raster_shape(const Page& page) {
     return {raster_rows, raster_cols};
 }
 
+// The page's box in the unrotated frame its drawings are given in.
+PictureBox page_box(const Page& page) {
+    py::object rect = pymupdf::unrotated_rect(page.own);
+    return {as_double(rect.attr("x0")), as_double(rect.attr("y0")), as_double(rect.attr("x1")),
+            as_double(rect.attr("y1"))};
+}
+
 // A box that a picture can stand on: finite, not empty or inverted, not the library's
 // infinite box.
 bool drawn_box(double x0, double y0, double x1, double y1) {
@@ -63,7 +75,7 @@ bool drawn_box(double x0, double y0, double x1, double y1) {
 // The pictures of the page, image pictures first, then drawn ones.
 class Pictures {
 public:
-    explicit Pictures(py::handle page) : page_(page) {}
+    Pictures(py::handle page, const PictureBox& page_box) : page_(page), page_box_(page_box) {}
 
     // One picture per place an embedded image is drawn, found by the image's cross-reference
     // number (never by its name, which two images may share). An image listed more than once
@@ -86,9 +98,10 @@ public:
             }
     }
 
-    // A drawn picture joins the first earlier picture it overlaps enough, which grows;
-    // otherwise it is a picture of its own.
-    void add_drawing(const PictureBox& drawn) {
+    // A drawn picture (its padding cut to the page) joins the first earlier picture it overlaps
+    // enough, which grows; otherwise it is a picture of its own.
+    void add_drawing(const PictureBox& padded) {
+        const PictureBox drawn = clip_to(padded, page_box_);
         for (const py::object& obj : list_) {
             Graph& g = obj.cast<Graph&>();
             const PictureBox earlier{g.x.value(), g.y.value(), g.r.value(), g.b.value()};
@@ -104,9 +117,13 @@ public:
     const std::vector<py::object>& list() const { return list_; }
 
 private:
-    void add(py::object g) { list_.push_back(std::move(g)); }
+    void add(py::object g) {
+        g.cast<Graph&>().blocks_handed = true;
+        list_.push_back(std::move(g));
+    }
 
     py::handle page_;
+    PictureBox page_box_;
     std::vector<py::object> list_;
 };
 
@@ -125,27 +142,77 @@ double fill_of(py::handle drawing) {
     return as_double(fill[py::int_(0)]);
 }
 
+// The items of a drawing's path, or nothing where the drawing lists none this road reads.
+std::optional<std::vector<PathItem>> path_items(py::handle drawing) {
+    py::object items = item_or_none(drawing, "items");
+    if (items.is_none()) return std::nullopt;
+    std::vector<PathItem> out;
+    auto point = [](py::handle p) {
+        return PathItem::Point{as_double(p[py::int_(0)]), as_double(p[py::int_(1)])};
+    };
+    for (py::handle item : items) {
+        const std::string kind = py::str(item[py::int_(0)]);
+        PathItem read;
+        if (kind == "l") {
+            read.kind = PathItem::Kind::line;
+            read.points = {point(item[py::int_(1)]), point(item[py::int_(2)])};
+        } else if (kind == "re") {
+            py::object r = item[py::int_(1)];
+            read.kind = PathItem::Kind::rect;
+            read.points = {{as_double(r[py::int_(0)]), as_double(r[py::int_(1)])},
+                           {as_double(r[py::int_(2)]), as_double(r[py::int_(3)])}};
+        } else if (kind == "qu") {
+            read.kind = PathItem::Kind::quad;
+            for (py::handle p : item[py::int_(1)]) read.points.push_back(point(p));
+        } else {
+            read.kind = PathItem::Kind::curve;  // curves, and anything else, are no straight piece
+        }
+        out.push_back(std::move(read));
+    }
+    return out;
+}
+
+// Whether a drawing fills its path (with or without stroking it).
+bool fills_path(py::handle drawing) {
+    py::object type = item_or_none(drawing, "type");
+    return !type.is_none() && py::str(type).cast<std::string>().find('f') != std::string::npos;
+}
+
+// The marks a drawing stands for, each as the library would bound it drawn on its own: the
+// straight pieces of its path where it has only such, else the drawing's own rectangle.
+std::vector<CellBox> drawing_mark_cells(py::handle drawing) {
+    if (const auto items = path_items(drawing))
+        if (const auto marks = drawing_marks(*items, fills_path(drawing))) {
+            std::vector<CellBox> out;
+            for (const PictureBox& m : *marks) out.push_back(drawing_cells(m.x, m.y, m.r, m.b));
+            return out;
+        }
+    py::object rect = item_or_none(drawing, "rect");
+    return {drawing_cells(as_double(rect[py::int_(0)]), as_double(rect[py::int_(1)]),
+                          as_double(rect[py::int_(2)]), as_double(rect[py::int_(3)]))};
+}
+
 // Sorts the drawings of the page: pictures into `pictures`, rules painted into the raster (and
 // returned, clamped to it).
 std::vector<CellBox> sort_drawings(py::handle draws, Pictures& pictures,
                                    const RasterView<std::int64_t>& raster) {
     std::vector<CellBox> painted;
     for (py::handle d : draws) {
-        py::object rect = item_or_none(d, "rect");
-        const CellBox r = drawing_cells(as_double(rect[py::int_(0)]), as_double(rect[py::int_(1)]),
-                                        as_double(rect[py::int_(2)]), as_double(rect[py::int_(3)]));
-        switch (classify_drawing(cells_width(r), cells_height(r), fill_of(d))) {
-            case DrawingKind::too_small:
-            case DrawingKind::filled:
-                break;
-            case DrawingKind::picture:
-                pictures.add_drawing(padded_picture(r));
-                break;
-            case DrawingKind::rule: {
-                // Painted solid, an outlined box included; only the part on the page.
-                const CellBox on_page = clamp_cells(r, raster.rows(), raster.cols());
-                if (!on_page.empty()) painted.push_back(on_page);
-                break;
+        const double fill = fill_of(d);
+        for (const CellBox& r : drawing_mark_cells(d)) {
+            switch (classify_drawing(cells_width(r), cells_height(r), fill)) {
+                case DrawingKind::too_small:
+                case DrawingKind::filled:
+                    break;
+                case DrawingKind::picture:
+                    pictures.add_drawing(padded_picture(r));
+                    break;
+                case DrawingKind::rule: {
+                    // Painted solid, an outlined box included; only the part on the page.
+                    const CellBox on_page = clamp_cells(r, raster.rows(), raster.cols());
+                    if (!on_page.empty()) painted.push_back(on_page);
+                    break;
+                }
             }
         }
     }
@@ -167,6 +234,7 @@ std::vector<py::object> ruled_candidates(py::handle page, py::handle raster,
         t->grid = raster[py::make_tuple(py::slice(w.y0, w.y1 + 1, 1),
                                         py::slice(w.x0, w.x1 + 1, 1))];
         t->clip_edges();
+        t->blocks_handed = true;
         out.push_back(py::cast(std::move(t)));
     }
     return out;
@@ -189,39 +257,122 @@ void receive(BaseElement& e, py::handle lines) {
     if (PyList_Append(e.blocks.ptr(), lines.ptr()) != 0) throw py::error_already_set();
 }
 
+// A raw text block on its way to the element that receives it.
+struct RawBlock {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    py::object lines;
+
+    void fit(py::handle bbox) {
+        x0 = as_double(bbox[py::int_(0)]), y0 = as_double(bbox[py::int_(1)]);
+        x1 = as_double(bbox[py::int_(2)]), y1 = as_double(bbox[py::int_(3)]);
+    }
+    bool overlaps(const Box& e) const {
+        return x0 < e.r.value() && e.x.value() < x1 && y0 < e.b.value() && e.y.value() < y1;
+    }
+};
+
+py::object new_paragraph(py::handle page, const RawBlock& block) {
+    auto p = std::make_unique<Paragraph>(page, py::list(),
+                                         coords(block.x0, block.y0, block.x1, block.y1));
+    p->blocks_handed = true;
+    receive(*p, block.lines);
+    return py::cast(std::move(p));
+}
+
+// A block that sticks out of ruled-table candidates leaves each the characters whose centre
+// lies inside it (a row label printed left of a ruled row, a total running past the last rule):
+// the table keeps what lies inside its rules, the rest of the block goes on. Line-like
+// candidates take no share: a rule struck through or under a line of text is no table of it.
+// False when nothing of the block is left.
+bool hand_out_shares(RawBlock& block, const std::vector<py::object>& candidates) {
+    for (const py::object& obj : candidates) {
+        Table& t = obj.cast<Table&>();
+        if (t.is_line() || !block.overlaps(t)) continue;
+        SplitLines split = split_block_lines(block.lines, t.x.value(), t.y.value(), t.r.value(),
+                                             t.b.value());
+        if (split.inside.empty()) continue;
+        receive(t, split.inside);
+        t.text_handed = true;
+        block.lines = split.outside;
+        py::object rest = lines_bbox(block.lines);
+        if (rest.is_none()) return false;
+        block.fit(rest);
+    }
+    return true;
+}
+
 // Every raw block goes to the first candidate that contains it (within the rule margin), else
 // to the first picture that contains it, else to a new paragraph of its own.
 std::vector<py::object> place_blocks(py::handle page, py::handle blocks,
                                      const std::vector<py::object>& candidates,
                                      const std::vector<py::object>& pictures) {
     std::vector<py::object> paragraphs;
-    for (py::handle block : blocks) {
-        py::object bbox = block[py::str("bbox")];
-        py::object lines = block[py::str("lines")];
-        const double x0 = as_double(bbox[py::int_(0)]), y0 = as_double(bbox[py::int_(1)]);
-        const double x1 = as_double(bbox[py::int_(2)]), y1 = as_double(bbox[py::int_(3)]);
+    for (py::handle raw : blocks) {
+        RawBlock block;
+        block.fit(raw[py::str("bbox")]);
+        block.lines = raw[py::str("lines")];
         auto holder = [&](const std::vector<py::object>& elements,
                           double margin) -> BaseElement* {
             for (const py::object& obj : elements) {
                 BaseElement& e = obj.cast<BaseElement&>();
-                if (contains(e, margin, x0, y0, x1, y1)) return &e;
+                if (contains(e, margin, block.x0, block.y0, block.x1, block.y1)) return &e;
             }
             return nullptr;
         };
         if (BaseElement* t = holder(candidates, kRuleMargin)) {
-            receive(*t, lines);
+            receive(*t, block.lines);
             static_cast<Table*>(t)->text_handed = true;
             continue;
         }
+        if (!hand_out_shares(block, candidates)) continue;
         if (BaseElement* g = holder(pictures, 0.0)) {
-            receive(*g, lines);
+            receive(*g, block.lines);
             continue;
         }
-        auto p = std::make_unique<Paragraph>(page, py::list(), coords(x0, y0, x1, y1));
-        receive(*p, lines);
-        paragraphs.push_back(py::cast(std::move(p)));
+        paragraphs.push_back(new_paragraph(page, block));
     }
     return paragraphs;
+}
+
+// A ruled table whose rules yield no cell gives the blocks it was handed back to the page, as
+// the paragraphs they would have been: no text is dropped with an empty table.
+void give_back_text(py::handle page, Table& t, std::vector<py::object>& paragraphs) {
+    if (t.is_line() || t.rows > 0 || !t.text_handed) return;
+    for (py::handle lines : t.blocks) {
+        py::object bbox = lines_bbox(lines);
+        if (bbox.is_none()) continue;
+        RawBlock block;
+        block.fit(bbox);
+        block.lines = py::reinterpret_borrow<py::object>(lines);
+        paragraphs.push_back(new_paragraph(page, block));
+    }
+    t.blocks = py::list();
+    t.text_handed = false;
+}
+
+// Lays out every element: candidates (whose handed text all goes into cells), then pictures,
+// then paragraphs, in that order; paragraphs of blank text are left out.
+py::list laid_out(py::handle page, const std::vector<py::object>& candidates,
+                  const std::vector<py::object>& pictures, std::vector<py::object> paragraphs) {
+    py::list elements;
+    for (const py::object& c : candidates) {
+        Table& t = c.cast<Table&>();
+        {
+            const NearestOrphans nearest(t);
+            c.attr("layout")();
+        }
+        give_back_text(page, t, paragraphs);
+        elements.append(c);
+    }
+    for (const py::object& g : pictures) {
+        g.attr("layout")();
+        elements.append(g);
+    }
+    for (const py::object& p : paragraphs) {
+        p.attr("layout")();
+        if (is_true(p.cast<BaseElement&>().chars())) elements.append(p);
+    }
+    return elements;
 }
 
 }  // namespace
@@ -241,22 +392,13 @@ py::list get_base_metas(py::handle page_obj) {
     py::object draws = pymupdf::drawings(own);
 
     py::array_t<std::int64_t> raster = zero_raster(rows, cols);
-    Pictures pictures(page_obj);
+    Pictures pictures(page_obj, page_box(page));
     pictures.add_images(own, images);
     const std::vector<CellBox> painted =
         sort_drawings(draws, pictures, RasterView<std::int64_t>(raster.mutable_data(), rows, cols));
     const std::vector<py::object> candidates = ruled_candidates(page_obj, raster, painted);
-    const std::vector<py::object> paragraphs =
-        place_blocks(page_obj, blocks, candidates, pictures.list());
-
-    py::list elements;
-    for (const auto* group : {&candidates, &pictures.list(), &paragraphs})
-        for (const py::object& e : *group) {
-            e.attr("layout")();
-            // Pictures and candidates stay without text; a paragraph of blank text goes.
-            if (py::isinstance<Paragraph>(e) && !is_true(e.cast<BaseElement&>().chars())) continue;
-            elements.append(e);
-        }
+    py::list elements = laid_out(page_obj, candidates, pictures.list(),
+                                 place_blocks(page_obj, blocks, candidates, pictures.list()));
     sort_top_down(elements);
     page.grid = raster;
     return elements;

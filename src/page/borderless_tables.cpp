@@ -49,6 +49,33 @@ BlockRect on_raster(BlockRect r) {
     return r;
 }
 
+// The column's elements not yet absorbed, with their positions in the column: the column list
+// itself while nothing is absorbed.
+struct Remaining {
+    py::list list;
+    std::vector<std::int64_t> positions;  // empty: the column itself
+
+    Remaining(const py::list& elements, const std::set<std::int64_t>& absorbed) {
+        if (absorbed.empty()) {
+            list = elements;
+            return;
+        }
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            if (!absorbed.contains(static_cast<std::int64_t>(i))) {
+                list.append(elements[i]);
+                positions.push_back(static_cast<std::int64_t>(i));
+            }
+    }
+
+    // The column position of a position in `list`. A position outside it would drop an element
+    // no table took, and its text with it.
+    std::int64_t position(std::int64_t i) const {
+        if (i < 0 || i >= static_cast<std::int64_t>(list.size()))
+            throw py::index_error("load_from_metas gave an absorbed position outside the column");
+        return positions.empty() ? i : positions[static_cast<std::size_t>(i)];
+    }
+};
+
 }  // namespace
 
 py::object deal_no_line(py::handle page_obj, py::handle meta_list, py::handle binary) {
@@ -69,16 +96,15 @@ py::object deal_no_line(py::handle page_obj, py::handle meta_list, py::handle bi
         // The separators go in first, so that the table finds them in its window as rules.
         visit_raster(binary, Access::write, [&](auto view) { paint_separators(view, close); });
         const BlockRect r = on_raster(block_rect(close));
-        py::tuple made =
-            load_from_metas(page_obj, elements, window_view(binary, r.y, r.b, r.x, r.r), r.x, r.y,
-                            r.r, r.b);
-        for (py::handle i : made[1]) absorbed.insert(i.cast<std::int64_t>());
+        // Blocks may overlap; an element one block took is not offered to the next, which
+        // would hold its text a second time.
+        const Remaining offered(elements, absorbed);
+        py::tuple made = load_from_metas(page_obj, offered.list,
+                                         window_view(binary, r.y, r.b, r.x, r.r), r.x, r.y, r.r,
+                                         r.b);
+        for (py::handle i : made[1]) absorbed.insert(offered.position(i.cast<std::int64_t>()));
         new_tables.append(made[0]);
     }
-    // A position from the end would drop an element no table took, and its text with it.
-    if (!absorbed.empty() &&
-        (*absorbed.begin() < 0 || *absorbed.rbegin() >= static_cast<std::int64_t>(elements.size())))
-        throw py::index_error("load_from_metas gave an absorbed position outside the column");
     // Highest position first, so that every position still names the element it named.
     for (auto it = absorbed.rbegin(); it != absorbed.rend(); ++it)
         if (PySequence_DelItem(elements.ptr(), static_cast<Py_ssize_t>(*it)) != 0)

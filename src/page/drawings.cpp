@@ -15,7 +15,80 @@ std::int64_t safe_int(float f) {
     return static_cast<std::int64_t>(std::clamp(f, -kSafeInt, kSafeInt));
 }
 
+// A line counts as axis-parallel when it strays less than this across its length: the rule it
+// draws covers the same raster cells as a straight one, give or take one.
+constexpr double kStraightTolerance = 1.0;
+
+bool axis_parallel(const PathItem::Point& a, const PathItem::Point& b) {
+    return std::fabs(a.x - b.x) < kStraightTolerance || std::fabs(a.y - b.y) < kStraightTolerance;
+}
+
+// The bounds of points.
+PictureBox bounds(const std::vector<PathItem::Point>& points) {
+    PictureBox box{points.front().x, points.front().y, points.front().x, points.front().y};
+    for (const PathItem::Point& p : points) {
+        box.x = std::min(box.x, p.x);
+        box.y = std::min(box.y, p.y);
+        box.r = std::max(box.r, p.x);
+        box.b = std::max(box.b, p.y);
+    }
+    return box;
+}
+
+// Whether an item is a straight axis-parallel piece: a line along an axis, a rectangle, or a
+// quadrilateral whose sides run along the axes.
+bool straight_piece(const PathItem& item) {
+    const auto& p = item.points;
+    for (const PathItem::Point& q : p)
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    switch (item.kind) {
+        case PathItem::Kind::line:
+            return p.size() == 2 && axis_parallel(p[0], p[1]);
+        case PathItem::Kind::rect:
+            return p.size() == 2;
+        case PathItem::Kind::quad:
+            // Corners in the library's order: upper left, upper right, lower left, lower right.
+            return p.size() == 4 && axis_parallel(p[0], p[1]) && axis_parallel(p[0], p[2]) &&
+                   axis_parallel(p[1], p[3]) && axis_parallel(p[2], p[3]);
+        case PathItem::Kind::curve:
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::optional<std::vector<PictureBox>> drawing_marks(const std::vector<PathItem>& items,
+                                                     bool filled) {
+    for (const PathItem& item : items)
+        if (!straight_piece(item)) return std::nullopt;
+    std::vector<PictureBox> marks;
+    std::vector<PathItem::Point> outline;  // the joined lines of a filled path so far
+    auto close_outline = [&] {
+        if (!outline.empty()) marks.push_back(bounds(outline));
+        outline.clear();
+    };
+    for (const PathItem& item : items) {
+        const bool joins = filled && item.kind == PathItem::Kind::line &&
+                           (outline.empty() || outline.back() == item.points.front());
+        if (!joins) close_outline();
+        if (filled && item.kind == PathItem::Kind::line) {
+            outline.insert(outline.end(), item.points.begin(), item.points.end());
+            continue;
+        }
+        marks.push_back(bounds(item.points));
+    }
+    close_outline();
+    if (marks.size() < 2) return std::nullopt;
+    return marks;
+}
+
+PictureBox clip_to(const PictureBox& p, const PictureBox& page) {
+    // Not std::clamp: a damaged page box may be inverted.
+    const auto cut = [](double v, double lo, double hi) { return std::min(std::max(v, lo), hi); };
+    return {cut(p.x, page.x, page.r), cut(p.y, page.y, page.b), cut(p.r, page.x, page.r),
+            cut(p.b, page.y, page.b)};
+}
 
 CellBox drawing_cells(double x0, double y0, double x1, double y1) {
     // The library keeps coordinates in single precision and rounds them there.

@@ -7,9 +7,16 @@
 //   switch (classify_drawing(width(r), height(r), fill)) { ... }
 //   PictureBox p = padded_picture(r);                 // a drawn picture's area
 //   if (merges_into(earlier, p)) ...                  // overlap at least 8 points high
+//
+// A drawing is one path, and producers group strokes into paths as they please (a table's rules
+// one row to a path, a whole grid in one path). Where a path is made of straight axis-parallel
+// pieces, each piece is judged as a drawing of its own (drawing_marks), so that a page reads
+// the same whichever way its strokes were grouped.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "page/cells.hpp"
 
@@ -42,7 +49,32 @@ DrawingKind classify_drawing(std::int64_t width, std::int64_t height, double fil
 // A picture's rectangle in page points.
 struct PictureBox {
     double x = 0, y = 0, r = 0, b = 0;
+    friend bool operator==(const PictureBox&, const PictureBox&) = default;
 };
+
+// One item of a drawing's path as the PDF library lists it: a line (2 points), a rectangle (its
+// two corners), a quadrilateral (4 corners) or a curve (4 points).
+struct PathItem {
+    enum class Kind { line, rect, quad, curve };
+    struct Point {
+        double x = 0, y = 0;
+        friend bool operator==(const Point&, const Point&) = default;
+    };
+    Kind kind = Kind::line;
+    std::vector<Point> points;
+};
+
+// The marks a drawing stands for when its path is made of straight axis-parallel pieces only
+// (lines, rectangles, quadrilaterals that are rectangles): the bounds of each mark, as the
+// library would bound it drawn on its own. A stroked path marks every piece; a filled path
+// (with or without a stroke) fills areas, so its rectangles are marks and each run of joined
+// lines (one closed outline) is one mark. Nothing for a path with a curve or a slanted line,
+// or one that makes fewer than two marks: such a drawing is judged whole.
+std::optional<std::vector<PictureBox>> drawing_marks(const std::vector<PathItem>& items,
+                                                     bool filled);
+
+// A picture's rectangle cut to the page's box (it may be padded beyond the page).
+PictureBox clip_to(const PictureBox& picture, const PictureBox& page);
 
 // The area a drawn picture stands for: its drawing's rectangle widened by a fifth of its width
 // on each side, raised by a quarter of its height plus 10 points (captions and titles above a

@@ -58,6 +58,19 @@ public:
     void clear_refs() override;
 };
 
+// Sends the orphans of the table's layouts to the nearest cell while it lives: for text the
+// page handed the table, which no other element holds.
+class NearestOrphans {
+public:
+    explicit NearestOrphans(Table& t) : t_(t) { t_.layout_orphans = Table::Orphans::nearest; }
+    ~NearestOrphans() { t_.layout_orphans = Table::Orphans::stay; }
+    NearestOrphans(const NearestOrphans&) = delete;
+    NearestOrphans& operator=(const NearestOrphans&) = delete;
+
+private:
+    Table& t_;
+};
+
 // The cells of a grid as rows of new Boxes in window coordinates, with their spans and an
 // empty chars list each.
 py::list cell_boxes(const CellGrid& grid);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -262,17 +263,46 @@ void append_pieces(py::list& out, py::handle element) {
         }
 }
 
-// Sends the orphans of the table's layouts to the nearest cell while it lives.
-class NearestOrphans {
-public:
-    explicit NearestOrphans(Table& t) : t_(t) { t_.layout_orphans = Table::Orphans::nearest; }
-    ~NearestOrphans() { t_.layout_orphans = Table::Orphans::stay; }
-    NearestOrphans(const NearestOrphans&) = delete;
-    NearestOrphans& operator=(const NearestOrphans&) = delete;
-
-private:
-    Table& t_;
+// The text pieces of the pictures of `elements` whose centre lies inside the table. Pictures
+// stay on the page (they keep their image), but a table laid over one holds what the picture's
+// text holds there, so the pieces are handed to the table and leave the picture once cells
+// hold them: a character is held by one element.
+struct PictureShare {
+    py::object picture;
+    std::vector<py::object> pieces;
 };
+
+std::vector<PictureShare> picture_shares(const py::list& elements, const Table& t) {
+    std::vector<PictureShare> shares;
+    for (py::handle element : elements) {
+        if (!py::isinstance<Graph>(element)) continue;
+        PictureShare share{py::reinterpret_borrow<py::object>(element), {}};
+        for (py::handle line : element.attr("lines"))
+            for (py::handle piece : line.attr("boxs"))
+                if (centre_inside(t, piece)) share.pieces.push_back(py::reinterpret_borrow<py::object>(piece));
+        if (!share.pieces.empty()) shares.push_back(std::move(share));
+    }
+    return shares;
+}
+
+// Takes the pieces out of the picture's lines; lines left without a piece go.
+void take_from_picture(const PictureShare& share) {
+    std::set<PyObject*> taken;
+    for (const py::object& piece : share.pieces) taken.insert(piece.ptr());
+    BaseElement& picture = share.picture.cast<BaseElement&>();
+    py::list kept_lines;
+    for (py::handle line : picture.lines) {
+        py::list kept;
+        for (py::handle piece : line.attr("boxs"))
+            if (!taken.contains(piece.ptr())) kept.append(piece);
+        if (kept.empty()) continue;
+        replace_contents(line.attr("boxs"), kept);
+        line.attr("fresh")();
+        kept_lines.append(line);
+    }
+    picture.lines = kept_lines;
+    picture.set_chars(chars_of(kept_lines));
+}
 
 std::size_t cell_count(const Table& t) {
     std::size_t n = 0;
@@ -291,6 +321,8 @@ py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
 
     py::object obj = cls(page, py::list(), x, y, r, b);
     Table& t = obj.cast<Table&>();
+    // Its text is what the elements hand it; the raw text under it is theirs.
+    t.blocks_handed = true;
     t.grid = py::reinterpret_borrow<py::object>(binary);
     // Reached by name, so that a subclass's own border drawing is the one used.
     obj.attr("add_edges")();
@@ -305,6 +337,11 @@ py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
     }
     py::list pieces;
     for (py::handle element : absorbed) append_pieces(pieces, element);
+    // A line-like table lays out no cells: pictures keep their text.
+    const std::vector<PictureShare> shares =
+        t.is_line() ? std::vector<PictureShare>() : picture_shares(elements, t);
+    for (const PictureShare& share : shares)
+        for (const py::object& piece : share.pieces) pieces.append(piece);
     t.boxs = pieces;
     {
         // The absorbed elements leave the page, so no piece may be left out of the cells.
@@ -320,6 +357,10 @@ py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
             absorbed_lines.append(line);
     const bool absorbed_text = py::len(chars_of(absorbed_lines)) > 0;
     const std::size_t cells = cell_count(t);
+    // With a cell, every piece found one (the nearest, failing any other), whether the table
+    // stands or a paragraph of its rows takes its place.
+    if (cells > 0)
+        for (const PictureShare& share : shares) take_from_picture(share);
     py::object result = obj;
     if (t.is_line() ? absorbed_text : cells <= 2) {
         py::object lines = (t.is_line() || cells == 0) && absorbed_text ? py::object(absorbed_lines)

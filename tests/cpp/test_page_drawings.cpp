@@ -84,5 +84,64 @@ TEST(MergesInto, OverlapMustBeEightPointsHigh) {
     EXPECT_TRUE(merges_into(image, {99.5, 0, 200, 100}));
 }
 
+PathItem line(double x0, double y0, double x1, double y1) {
+    return {PathItem::Kind::line, {{x0, y0}, {x1, y1}}};
+}
+PathItem rect(double x0, double y0, double x1, double y1) {
+    return {PathItem::Kind::rect, {{x0, y0}, {x1, y1}}};
+}
+
+TEST(DrawingMarks, StrokedPathMarksEveryPiece) {
+    // A row's top rule and two vertical rules in one stroked path.
+    const auto marks = drawing_marks(
+        {line(100, 200, 450, 200), line(100, 200, 100, 218), line(450, 200, 450, 218)}, false);
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(*marks, (std::vector<PictureBox>{{100, 200, 450, 200}, {100, 200, 100, 218},
+                                               {450, 200, 450, 218}}));
+}
+
+TEST(DrawingMarks, FilledPathMarksItsRectanglesAndOutlines) {
+    // Bars as rectangles, then a bar as a closed outline of four lines, then a second outline
+    // that does not start where the first ended.
+    const auto marks = drawing_marks(
+        {rect(100, 200, 100.6, 218), rect(250, 200, 250.6, 218), line(300, 200, 300.6, 200),
+         line(300.6, 200, 300.6, 218), line(300.6, 218, 300, 218), line(300, 218, 300, 200),
+         line(400, 200, 400.6, 200), line(400.6, 200, 400.6, 218)},
+        true);
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(*marks, (std::vector<PictureBox>{{100, 200, 100.6, 218}, {250, 200, 250.6, 218},
+                                               {300, 200, 300.6, 218}, {400, 200, 400.6, 218}}));
+}
+
+TEST(DrawingMarks, JudgedWholeUnlessTwoStraightMarks) {
+    const PathItem curve{PathItem::Kind::curve, {{0, 0}, {5, 9}, {10, 9}, {15, 0}}};
+    const PathItem tilted_quad{PathItem::Kind::quad, {{10, 0}, {20, 10}, {0, 10}, {10, 20}}};
+    const PathItem upright_quad{PathItem::Kind::quad, {{0, 0}, {20, 0}, {0, 10}, {20, 10}}};
+    const double nan = std::nan("");
+    EXPECT_FALSE(drawing_marks({line(0, 0, 100, 0), curve}, false));
+    EXPECT_FALSE(drawing_marks({line(0, 0, 100, 0), line(0, 0, 100, 40)}, false));  // slanted
+    EXPECT_FALSE(drawing_marks({line(0, 0, 100, 0), tilted_quad}, false));
+    EXPECT_FALSE(drawing_marks({line(0, 0, nan, 0), line(0, 5, 100, 5)}, false));
+    EXPECT_FALSE(drawing_marks({rect(0, 0, 10, 10)}, false));  // one mark: the drawing itself
+    EXPECT_FALSE(drawing_marks({}, false));
+    // A filled closed outline is one mark, so the drawing is judged whole.
+    EXPECT_FALSE(drawing_marks({line(0, 0, 40, 0), line(40, 0, 40, 30), line(40, 30, 0, 30),
+                                line(0, 30, 0, 0)},
+                               true));
+    // Lines straying less than a point across are straight; quads with upright sides too.
+    const auto marks = drawing_marks({line(0, 0, 100, 0.5), upright_quad}, false);
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(marks->size(), 2u);
+    EXPECT_EQ(marks->back(), (PictureBox{0, 0, 20, 10}));
+}
+
+TEST(ClipTo, PaddingStopsAtThePageBox) {
+    const PictureBox page{0, 0, 612, 792};
+    EXPECT_EQ(clip_to({-10, 60, 620, 244}, page), (PictureBox{0, 60, 612, 244}));
+    EXPECT_EQ(clip_to({10, 20, 30, 40}, page), (PictureBox{10, 20, 30, 40}));
+    // Wholly off the page: a box of no size on its edge.
+    EXPECT_EQ(clip_to({700, -50, 800, -10}, page), (PictureBox{612, 0, 612, 0}));
+}
+
 }  // namespace
 }  // namespace tessarik

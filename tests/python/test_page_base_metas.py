@@ -152,21 +152,21 @@ def test_ruled_table_of_separate_lines_receives_its_blocks(td, make_page):
     assert page.grid[100:103, 50:251].all() and page.grid[100:161, 50:53].all()
 
 
-# Where the second row's text starts (x of "alpha", baseline), how far its block reaches
-# past the table's rectangle on that side, and whether the table still receives it.
+# Where the second row's text starts (x of "alpha", baseline) and how far its block reaches
+# past the table's rectangle on that side: within the rules' margin the whole block is the
+# table's, beyond it each character whose centre lies inside the rules.
 OVERSHOOTS = [
-    ((55, 97.2), "bottom", 0.19, True),
-    ((55, 98.0), "bottom", 0.99, True),
-    ((55, 98.5), "bottom", 1.49, False),
-    ((49.2, 97.0), "left", 0.8, True),
-    ((48.5, 97.0), "left", 1.5, False),
+    ((55, 97.2), "bottom", 0.19),
+    ((55, 98.0), "bottom", 0.99),
+    ((55, 98.5), "bottom", 1.49),
+    ((49.2, 97.0), "left", 0.8),
+    ((48.5, 97.0), "left", 1.5),
 ]
 
 
-@pytest.mark.parametrize("last_row, side, out, received", OVERSHOOTS,
-                         ids=[f"{side} {out}" for _, side, out, _ in OVERSHOOTS])
-def test_block_a_hair_past_a_ruled_table_is_the_tables(td, make_page, last_row, side, out,
-                                                       received):
+@pytest.mark.parametrize("last_row, side, out", OVERSHOOTS,
+                         ids=[f"{side} {out}" for _, side, out in OVERSHOOTS])
+def test_block_a_hair_past_a_ruled_table_is_the_tables(td, make_page, last_row, side, out):
     page = make_page(lambda p: two_by_two(p, last_row), anchor=False)
     blocks = page.own.get_text("dict")["blocks"]
     x0, _, _, y1 = blocks[-1]["bbox"]
@@ -174,13 +174,25 @@ def test_block_a_hair_past_a_ruled_table_is_the_tables(td, make_page, last_row, 
     elements = page.get_base_metas()
     table = elements[0]
     assert (table.x, table.y, table.r, table.b) == (50, 50, 250, 100)
-    if received:
-        assert kinds(elements) == ["Table"] and len(table._blocks) == 2
-        assert [[c.text for c in row.boxs] for row in table.lines] == [
-            ["Name", "Value"], ["alpha", "42"]]
-    else:
-        assert kinds(elements) == ["Table", "Paragraph"] and len(table._blocks) == 1
-        assert elements[1].text == "alpha42"
+    assert kinds(elements) == ["Table"] and len(table._blocks) == 2
+    assert [[c.text for c in row.boxs] for row in table.lines] == [
+        ["Name", "Value"], ["alpha", "42"]]
+
+
+def test_block_sticking_out_of_a_ruled_table_leaves_it_what_lies_inside(td, make_page):
+    # "alpha" printed left of the table, in one block with the "42" of its second row.
+    page = make_page(lambda p: two_by_two(p, (14, 97.2)), anchor=False)
+    [*_, row] = page.own.get_textpage().extractRAWDICT()["blocks"]
+    assert "".join(c["c"] for line in row["lines"] for span in line["spans"]
+                   for c in span["chars"]).replace(" ", "") == "alpha42"
+    elements = page.get_base_metas()
+    assert kinds(elements) == ["Table", "Paragraph"]
+    table, label = elements
+    assert [[c.text for c in row.boxs] for row in table.lines] == [["Name", "Value"], ["", "42"]]
+    assert label.text == "alpha" and label.r < 50
+    # The raw lines keep their form: the paragraph's part is a copy fitted to its characters.
+    [[line]] = label._blocks
+    assert line["bbox"][2] == max(c["bbox"][2] for span in line["spans"] for c in span["chars"])
 
 
 def test_diagonal_tables_give_two_candidates_upper_first(td, make_page):
@@ -219,8 +231,8 @@ def test_embedded_image_becomes_a_picture_with_its_xref(td, make_page):
     [g] = pictures(td, page.get_base_metas())
     assert (g.x, g.y, g.r, g.b) == (50, 60, 150, 160)
     assert g.img_id == xrefs[0] and g.text == ""
-    # A picture that received no block read its own rectangle: one empty entry for the image.
-    assert g._blocks == [[]]
+    # A picture that received no block reads nothing from under its rectangle.
+    assert g._blocks == []
 
 
 def test_images_sharing_a_name_are_found_by_xref(td, make_page):
@@ -424,7 +436,8 @@ def test_drawings_at_the_page_edge_never_wrap(td, make_page):
     assert grid[40, 500:].all() and not grid[40, :497].any()
     assert np.flatnonzero(grid[:, 30]).tolist() == [5]
     [g] = pictures(td, elements)
-    assert (g.x, g.y) == (80.0, 2 - 58 / 4 - 10)
+    # Padded above the page's top, cut to the page.
+    assert (g.x, g.y) == (80.0, 0.0)
 
 
 def test_rotated_page_rasters_cover_the_unrotated_page(td):

@@ -580,7 +580,7 @@ def test_parse_reads_the_raw_text_the_library_gives(td, report, rotation):
     doc = pymupdf.open("pdf", report.tobytes())
     lib_page = doc[0]
     # Text reaching out of the picture: a paragraph of its own, which the picture, given no
-    # block, reads from under its own rectangle as well.
+    # block, leaves to it (each character is held by one element).
     lib_page.insert_text((150, 470), "text across the picture edge", fontsize=10)
     lib_page.add_freetext_annot((300, 700, 500, 730), "annotated words", fontsize=10)
     lib_page.set_rotation(rotation)
@@ -597,5 +597,6 @@ def test_parse_reads_the_raw_text_the_library_gives(td, report, rotation):
     direct = td.Page(doc, 0, 0, 0, W, H).get_base_metas()
     assert seen["inside"] == [(type(e).__name__, e._blocks, e.text) for e in direct]
     picture = next(e for e in direct if isinstance(e, td.Graph))
-    assert picture._blocks and picture.text.startswith("text acr")
+    assert picture._blocks == [] and picture.text == ""
+    assert sum("text across the picture edge" in e.text for e in direct) == 1
     assert any("annotated words" in e.text for e in direct)

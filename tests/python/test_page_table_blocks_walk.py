@@ -47,10 +47,12 @@ def walk(td, page, column, ruling, asked):
                 ruling[rows(top, bottom + 1), rows(k - 1, k + 2)] = 1
         x, y, r, b = max(left, 0), max(top, 0), right + 3, bottom + 3 if final else bottom
         asked.append((x, y, r, b, ruling.copy()))
-        t, taken = td.Table.load_from_metas(page, column, ruling[y:max(b, y), x:max(r, x)],
-                                            x, y, r, b)
+        # An element one block took is not offered to the next.
+        offered = [i for i in range(len(column)) if i not in absorbed]
+        t, taken = td.Table.load_from_metas(page, [column[i] for i in offered],
+                                            ruling[y:max(b, y), x:max(r, x)], x, y, r, b)
         made.append(t)
-        absorbed.extend(taken)
+        absorbed.extend(offered[i] for i in taken)
 
     pre_cols, left, right, block_gaps, last_gaps = 0, page.grid.shape[1], 0, [], []
     top = bottom = cells(column[0])[1]
@@ -120,10 +122,10 @@ def described(column):
 def test_deal_no_line_walks_as_stated(td, monkeypatch, seed):
     asked_total = 0
     for n in range(40):
-        rng = random.Random(seed * 100 + n)
         page = td.Page(None, 0, 0, 0, SIZE, SIZE)
         page.grid = np.zeros((SIZE, SIZE), np.int64)
-        column = random_column(td, page, rng)
+        # Each walk gets its own elements: a table takes the text of a picture under it.
+        column = random_column(td, page, random.Random(seed * 100 + n))
 
         asked, ruling = [], np.zeros((SIZE, SIZE), np.int64)
         load = td.Table.load_from_metas
@@ -136,7 +138,8 @@ def test_deal_no_line_walks_as_stated(td, monkeypatch, seed):
             m.setattr(td.Table, "load_from_metas", spy)
             got = page.deal_no_line(list(column), ruling)
         expected_asked, expected_ruling = [], np.zeros((SIZE, SIZE), np.int64)
-        expected = walk(td, page, list(column), expected_ruling, expected_asked)
+        expected = walk(td, page, random_column(td, page, random.Random(seed * 100 + n)),
+                        expected_ruling, expected_asked)
 
         assert [a[:4] for a in asked] == [a[:4] for a in expected_asked]
         assert all(np.array_equal(a[4], b[4]) for a, b in zip(asked, expected_asked))
@@ -170,3 +173,32 @@ def test_an_absorbed_position_outside_the_column_is_refused(td, monkeypatch, out
         else:
             assert not asked
     assert refused > 3
+
+
+def test_an_element_in_two_blocks_is_the_first_ones(td, monkeypatch):
+    """A row lying inside the rectangle of the block above it (it fails to join that block) and
+    starting the next: the first block's table takes it, and the second is not offered it, nor
+    the first block's elements, again; every character stands once."""
+    page = td.Page(None, 0, 0, 0, SIZE, SIZE)
+    page.grid = np.zeros((SIZE, SIZE), np.int64)
+
+    def row(spans, y, b, text_b, text):
+        pieces = [td.Box([td.Char(text, a, y, r, text_b)], a, y, r, text_b) for a, r in spans]
+        return td.Paragraph(page, [td.TextLine(pieces, spans[0][0], y, spans[-1][1], text_b)],
+                            spans[0][0], y, spans[-1][1], b)
+
+    three = [(0, 40), (60, 100), (120, 160)]
+    four = [(0, 10), (20, 40), (60, 100), (120, 160)]
+    # "a" stands in the top of a taller paragraph, "e" lies below its text but inside it.
+    column = [row(three, 100, 130, 108, "a"), row(four, 112, 126, 126, "e"),
+              row(four, 140, 150, 150, "f")]
+    offered, load = [], td.Table.load_from_metas
+
+    def spy(page, meta_list, binary, x, y, r, b):
+        offered.append("".join(e.text for e in meta_list))
+        return load(page, meta_list, binary, x, y, r, b)
+
+    monkeypatch.setattr(td.Table, "load_from_metas", spy)
+    result = page.deal_no_line(column, np.zeros((SIZE, SIZE), np.int64))
+    assert offered == ["aaaeeeeffff", "ffff"]
+    assert [e.text for e in result] == ["aaaeeee", "ffff"]

@@ -93,6 +93,17 @@ def test_borderless_block_from_page_elements(td, page):
     assert t.html.count("<tr>") == 3 and t.html.count("<td>") == 9
 
 
+def test_a_table_from_no_element_reads_no_text_of_the_page(td, page):
+    """The text under a block belongs to the elements that hold it: a table made from elements
+    that absorbed none of them is empty, however much text its rectangle covers."""
+    x, y, r, b = 55, 188, 300, 246
+    raster = np.zeros((300, 400), dtype=np.int64)
+    raster[y:b, 140:142] = 1
+    t, positions = td.Table.load_from_metas(page, [], raster[y:b, x:r + 3], x, y, r + 3, b)
+    assert positions == [] and type(t) is td.Paragraph
+    assert t.lines == [] and t.text == ""
+
+
 @pytest.mark.parametrize("first_baseline", [70, 60.45], ids=["last row out", "both rows out"])
 def test_table_text_a_hair_past_its_rules_is_written_once(td, tmp_path, first_baseline):
     """Glyph boxes ending a fraction of a point past the outer rules stay the table's: its
