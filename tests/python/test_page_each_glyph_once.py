@@ -1,5 +1,6 @@
 """Real-world table drawings whose text was lost or held twice: each page reads every character
 of its text layer once, in the element a reader would look for it in."""
+import io
 import pathlib
 import sys
 
@@ -9,6 +10,10 @@ from glyphs import assert_each_glyph_once, parsed
 from pdfs import layout_pdf
 
 BENCH = pathlib.Path(__file__).resolve().parents[2] / "bench"
+# A word processor's export (LibreOffice, from a DOCX made with python-docx): a ruled table with
+# shaded rows, one with a merged header and a borderless one, between paragraphs. Its text
+# blocks run across the tables' rules into the paragraphs below them.
+OFFICE_TABLES = pathlib.Path(__file__).resolve().parent / "data" / "office_tables.pdf"
 
 XS = (100, 250, 350, 450)   # the vertical rules of the four-row table
 STATES = [("Kerala", "2400", "7.2"), ("Punjab", "1800", "5.1"), ("Goa", "96", "0.4"),
@@ -145,6 +150,40 @@ def test_a_borderless_table_over_a_picture_takes_its_text(td):
     assert_each_glyph_once(doc)
 
 
+def test_a_word_processors_tables_hold_their_text_once(td):
+    doc = parsed(td, OFFICE_TABLES.read_bytes())
+    elements = doc.pages[0].meta_list
+    assert [type(e).__name__ for e in elements] == [
+        "Paragraph", "Table", "Paragraph", "Table", "Paragraph", "Table"]
+    assert cells(elements[1])[0] == ["State", "2019", "2020", "Share"]
+    assert cells(elements[3])[0] == ["Merged header", "", "Other"]
+    assert elements[2].text.startswith("Text between the tables")
+    assert_each_glyph_once(doc)
+
+
+def charts():
+    """Charts drawn by matplotlib as vector pages, placed between paragraphs."""
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    doc = pymupdf.open()
+    for kind in ("bar", "plot"):
+        fig, ax = plt.subplots(figsize=(5, 3))
+        getattr(ax, kind)(range(6), [3, 5, 2, 6, 4, 7])
+        ax.grid(True)
+        ax.set_title(f"Figure {kind}")
+        chart = io.BytesIO()
+        fig.savefig(chart, format="pdf")
+        plt.close(fig)
+        page = doc.new_page(width=595, height=842)
+        page.insert_text((72, 72), f"A paragraph before the {kind} chart.", fontsize=11)
+        page.show_pdf_page(pymupdf.Rect(72, 100, 522, 370), pymupdf.open("pdf", chart.getvalue()), 0)
+        page.insert_text((72, 400), "A paragraph after the chart.", fontsize=11)
+    return doc.tobytes()
+
+
 def benchmark_documents():
     sys.path.insert(0, str(BENCH))
     try:
@@ -154,7 +193,8 @@ def benchmark_documents():
     return [(kind, pdf_bytes(kind, pages, seed)) for seed, (kind, pages) in enumerate(DOCUMENTS)]
 
 
-@pytest.mark.parametrize("name, data", [("layout", layout_pdf()), *benchmark_documents()],
+@pytest.mark.parametrize("name, data", [("layout", layout_pdf()), ("charts", charts()),
+                                        *benchmark_documents()],
                          ids=lambda v: v if isinstance(v, str) else "")
 def test_fixtures_and_benchmark_documents_read_each_glyph_once(td, name, data):
     assert_each_glyph_once(parsed(td, data))
