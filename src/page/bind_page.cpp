@@ -106,7 +106,8 @@ void def_analysis(py::class_<Page, Box>& cls) {
     def_method(cls, "get_base_metas", [](py::handle self) { return get_base_metas(self); },
                "The base elements of the PDF page (pictures, ruled-table candidates, "
                "paragraphs), drawing\nthe ruling raster grid; an empty list, with is_ocr set, "
-               "for a page without text.");
+               "for a page without text. Each\ncharacter of the page's text goes to one "
+               "element.");
     cls.def(
         "_split_columns",
         [](py::handle self, py::handle meta_list) { return split_columns(self, meta_list); },
@@ -120,7 +121,7 @@ void def_analysis(py::class_<Page, Box>& cls) {
         py::arg("meta_list"), py::arg("binary"),
         "Finds the tables without ruling lines among the elements of one column, painting\n"
         "their separators into the column's ruling raster `binary`; they replace the elements\n"
-        "they absorb. Returns `meta_list`.");
+        "they absorb (each by the first table whose block holds it). Returns `meta_list`.");
 }
 
 }  // namespace

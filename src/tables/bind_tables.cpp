@@ -177,7 +177,9 @@ void init_table(py::module_& m) {
                     py::arg("r"), py::arg("b"),
                     "A table of the elements of `meta_list` inside (x, y, r, b), laid out on "
                     "the text\nraster `binary`, or a Paragraph when they form no table; "
-                    "returns (element,\npositions of the absorbed elements, highest first).");
+                    "returns (element,\npositions of the absorbed elements, highest first). "
+                    "Its text is theirs and that of the\npictures' lines inside it, which "
+                    "leave the pictures; it reads no other text of the page.");
     // The table itself is not read: the cells come from the window alone.
     cls.def(
         "find_cells_from_grid",
