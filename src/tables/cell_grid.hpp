@@ -3,8 +3,9 @@
 // Three stages: the row and column profiles give the first row (column) of every rule above a
 // noise floor; a doubled or thick vertical rule is rewritten in the window into one 2-pixel
 // rule at its middle (this write lands in the raster the window views); then from every slot
-// of the boundary grid a walk goes right and down while the slot's right or bottom rule is
-// missing, and the slot where it stops fixes the cell's far corner.
+// of the boundary grid a walk grows a cell right while its right side is open over all the
+// rows it spans and down while its lower side is open over all its columns, and the slot where
+// it stops fixes the cell's far corner.
 //
 // The walk never steps past the last boundary: a window whose right or bottom border is open
 // still gives a rectangular grid, with the cells that reach the open side stopping there.
@@ -153,29 +154,58 @@ Boundaries boundaries(const RasterView<T>& grid) {
     return out;
 }
 
-// Walks from slot (i, j) right and down while the current slot's right or bottom rule is
-// missing, never past the last boundary; returns the slot where it stops.
-template <class T>
-std::pair<std::size_t, std::size_t> walk(const RasterView<T>& grid, const Boundaries& bd,
-                                         std::size_t i, std::size_t j) {
-    constexpr std::int64_t probe = 5;
-    const std::size_t last_m = bd.rows.size() - 2, last_n = bd.cols.size() - 2;
-    std::size_t m = i, n = j;
-    for (;;) {
-        const std::int64_t top = bd.rows[m], bottom = bd.rows[m + 1];
-        const std::int64_t left = bd.cols[n], right = bd.cols[n + 1];
-        // A rule is probed for only where the walk could still step past it.
-        const bool down =
-            m < last_m &&
-            !grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right).any_set();
-        const bool across =
-            n < last_n &&
-            !grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe).any_set();
-        if (!down && !across) return {m, n};
-        m += down;
-        n += across;
+// Which sides of the slots have no rule, with running counts of the ruled ones so that a side
+// of a cell is checked along all its slots at once.
+class SlotSides {
+public:
+    // `right_open` and `lower_open` hold one flag per slot, row-major.
+    SlotSides(std::size_t rows, std::size_t cols, const std::vector<bool>& right_open,
+              const std::vector<bool>& lower_open);
+    std::size_t rows() const { return rows_; }
+    std::size_t cols() const { return cols_; }
+    // No rule on the right of slots (i..m, n).
+    bool right_open(std::size_t i, std::size_t m, std::size_t n) const;
+    // No rule below slots (m, j..n).
+    bool lower_open(std::size_t m, std::size_t j, std::size_t n) const;
+    // The window's edges count as ruled.
+    bool top_ruled(std::size_t m, std::size_t n) const {
+        return m == 0 || !lower_open(m - 1, n, n);
     }
+    bool left_ruled(std::size_t m, std::size_t n) const {
+        return n == 0 || !right_open(m, m, n - 1);
+    }
+
+private:
+    std::size_t rows_, cols_;
+    // ruled_right_[n * (rows + 1) + m]: how many of slots (0..m-1, n) have a rule on the right;
+    // ruled_lower_[m * (cols + 1) + n]: how many of slots (m, 0..n-1) have one below.
+    std::vector<std::size_t> ruled_right_, ruled_lower_;
+};
+
+// Probes every slot's right and lower side with a 5-pixel strip where the rule at its right
+// (lower) boundary begins, less the rows (columns) where the rule along its top (left) may
+// cross it.
+template <class T>
+SlotSides slot_sides(const RasterView<T>& grid, const Boundaries& bd) {
+    constexpr std::int64_t probe = 5;
+    const std::size_t rows = bd.rows.size() - 1, cols = bd.cols.size() - 1;
+    std::vector<bool> right_open, lower_open;
+    for (std::size_t m = 0; m < rows; ++m)
+        for (std::size_t n = 0; n < cols; ++n) {
+            const std::int64_t top = bd.rows[m], bottom = bd.rows[m + 1];
+            const std::int64_t left = bd.cols[n], right = bd.cols[n + 1];
+            right_open.push_back(
+                !grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe)
+                     .any_set());
+            lower_open.push_back(
+                !grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right)
+                     .any_set());
+        }
+    return SlotSides(rows, cols, right_open, lower_open);
 }
+
+// The slot where the walk from slot (i, j) stops: the far corner of that slot's cell.
+std::pair<std::size_t, std::size_t> walk(const SlotSides& sides, std::size_t i, std::size_t j);
 
 }  // namespace cell_grid_detail
 
@@ -186,10 +216,11 @@ CellGrid find_cells_from_grid(const RasterView<T>& grid) {
     if (grid.empty()) return cells;
     const auto bd = cell_grid_detail::boundaries(grid);
     if (bd.rows.size() < 2 || bd.cols.size() < 2) return cells;
+    const auto sides = cell_grid_detail::slot_sides(grid, bd);
     for (std::size_t i = 0; i + 1 < bd.rows.size(); ++i) {
         auto& row = cells.emplace_back();
         for (std::size_t j = 0; j + 1 < bd.cols.size(); ++j) {
-            const auto [m, n] = cell_grid_detail::walk(grid, bd, i, j);
+            const auto [m, n] = cell_grid_detail::walk(sides, i, j);
             row.push_back(CellRect{bd.cols[j], bd.rows[i], bd.cols[n + 1], bd.rows[m + 1],
                                    static_cast<std::int64_t>(m - i + 1),
                                    static_cast<std::int64_t>(n - j + 1)});

@@ -4,12 +4,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include "canvas.hpp"
 
 namespace tessarik {
+
+// Spells a cell out in failure messages (found by argument-dependent lookup).
+void PrintTo(const CellRect& c, std::ostream* os) {
+    *os << "(" << c.x << "," << c.y << "," << c.r << "," << c.b << " spans " << c.row_span << "x"
+        << c.col_span << ")";
+}
+
 namespace {
 
 using testing::Canvas;
@@ -71,6 +79,44 @@ TEST(FindCellsFromGrid, RowSpanFromMissingHorizontalRule) {
         {cell(0, 30, 30, 57), cell(30, 30, 57, 57)},
     };
     EXPECT_EQ(find_cells_from_grid(c.view()), expected);
+}
+
+// A cell takes in no slot across a rule: rules that close only some of the rows or columns
+// a cell would span stop it there.
+TEST(FindCellsFromGrid, CellsStopAtRulesOfEveryRowAndColumnTheySpan) {
+    struct Case {
+        const char* name;
+        Canvas<> canvas;
+        CellGrid expected;
+    };
+    // A shaded row (rows 20 to 40) whose fill under its first cell reads as a bar at row 26,
+    // with its column separators drawn only below that bar: the values' cells are the slots
+    // below the bar, and the sliver above it stays a row of its own.
+    auto shaded = bordered(60, 100);
+    shaded.hline(20).hline(40).block(26, 3, 31, 35);
+    for (std::ptrdiff_t x : {40, 70}) shaded.vline(x, 0, 20).vline(x, 26, 40).vline(x, 40, 60);
+    // Rules from the middle point right and down only: the slot they box in is no part of
+    // the cell above it or left of it.
+    auto walled_corner = bordered(60, 60);
+    walled_corner.hline(30, 30).vline(30, 30);
+    // A vertical rule over the top row only, a horizontal one right of it: the first column
+    // spans both rows, and does not reach past the rule that closes its top row.
+    auto closed_above = bordered(60, 60);
+    closed_above.vline(30, 0, 30).hline(30, 30);
+    const Case cases[] = {
+        {"shaded row", shaded,
+         {{cell(0, 0, 40, 20), cell(40, 0, 70, 20), cell(70, 0, 97, 20)},
+          {cell(0, 20, 97, 26, 1, 3), cell(40, 20, 97, 26, 1, 2), cell(70, 20, 97, 26)},
+          {cell(0, 26, 40, 40), cell(40, 26, 70, 40), cell(70, 26, 97, 40)},
+          {cell(0, 40, 40, 57), cell(40, 40, 70, 57), cell(70, 40, 97, 57)}}},
+        {"walled corner", walled_corner,
+         {{cell(0, 0, 57, 30, 1, 2), cell(30, 0, 57, 30)},
+          {cell(0, 30, 30, 57), cell(30, 30, 57, 57)}}},
+        {"closed above", closed_above,
+         {{cell(0, 0, 30, 57, 2, 1), cell(30, 0, 57, 30)},
+          {cell(0, 30, 30, 57), cell(30, 30, 57, 57)}}},
+    };
+    for (auto k : cases) EXPECT_EQ(find_cells_from_grid(k.canvas.view()), k.expected) << k.name;
 }
 
 TEST(FindCellsFromGrid, CloseRulesGroup) {
@@ -163,6 +209,73 @@ TEST(FindCellsFromGrid, PixelTypesAgree) {
     EXPECT_EQ(find_cells_from_grid(narrow.view()), expected);
     EXPECT_EQ(find_cells_from_grid(RasterView<bool>(flags.get(), 40, 60)), expected);
     EXPECT_EQ(find_cells_from_grid(real.view()), expected);
+}
+
+// Random ruled tables: full-length rules 1 to 3 pixels thick inside the border, with random
+// rectangular merged cells whose inner rules are erased. Every slot's cell is known: from the
+// slot to the far corner of the merged cell holding it.
+TEST(FindCellsFromGrid, MergedCellsOfFullRulesAreReadWhole) {
+    const std::uint32_t base_seed = 20260426;
+    for (std::uint32_t round = 0; round < 300; ++round) {
+        const std::uint32_t seed = base_seed + round;
+        std::mt19937 rng(seed);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        // Rule starts and thicknesses; the last entry is the border's far rule.
+        auto rules = [&](int slots, int min_step, int max_step, I64& starts, I64& thick) {
+            starts = {0};
+            thick = {3};
+            for (int k = 0; k < slots; ++k) {
+                starts.push_back(starts.back() + pick(min_step, max_step));
+                thick.push_back(k + 1 == slots ? 3 : pick(1, 3));
+            }
+        };
+        I64 ys, th, xs, tv;
+        rules(pick(1, 6), 14, 30, ys, th);
+        rules(pick(1, 6), 16, 40, xs, tv);
+        const std::size_t nr = ys.size() - 1, nc = xs.size() - 1;
+        Canvas<> c(ys.back() + 3, xs.back() + 3);
+        for (std::size_t i = 0; i <= nr; ++i) c.block(ys[i], 0, ys[i] + th[i], c.cols);
+        for (std::size_t j = 0; j <= nc; ++j) c.block(0, xs[j], c.rows, xs[j] + tv[j]);
+
+        // The far slot of the merged cell over each slot; a merge is kept when its slots are
+        // free and no inner rule loses more than half its length.
+        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> far(nr);
+        std::vector<std::vector<bool>> taken(nr, std::vector<bool>(nc, false));
+        I64 row_cut(nr + 1, 0), col_cut(nc + 1, 0);
+        for (std::size_t i = 0; i < nr; ++i)
+            for (std::size_t j = 0; j < nc; ++j) far[i].emplace_back(i, j);
+        for (std::size_t i = 0; i < nr; ++i)
+            for (std::size_t j = 0; j < nc; ++j) {
+                if (taken[i][j] || pick(0, 2) != 0) continue;
+                const std::size_t m = std::min(nr - 1, i + std::size_t(pick(0, 2)));
+                const std::size_t n = std::min(nc - 1, j + std::size_t(pick(0, 2)));
+                bool free = true;
+                for (std::size_t a = i; a <= m; ++a)
+                    for (std::size_t b = j; b <= n; ++b) free = free && !taken[a][b];
+                const std::int64_t width = xs[n + 1] - xs[j], height = ys[m + 1] - ys[i];
+                for (std::size_t a = i + 1; a <= m; ++a)
+                    free = free && 2 * (row_cut[a] + width) <= c.cols;
+                for (std::size_t b = j + 1; b <= n; ++b)
+                    free = free && 2 * (col_cut[b] + height) <= c.rows;
+                if (!free) continue;
+                for (std::size_t a = i; a <= m; ++a)
+                    for (std::size_t b = j; b <= n; ++b) {
+                        taken[a][b] = true;
+                        far[a][b] = {m, n};
+                    }
+                for (std::size_t a = i + 1; a <= m; ++a) row_cut[a] += width;
+                for (std::size_t b = j + 1; b <= n; ++b) col_cut[b] += height;
+                c.view().fill(ys[i] + th[i], xs[j] + tv[j], ys[m + 1], xs[n + 1], 0);
+            }
+        CellGrid expected(nr);
+        for (std::size_t i = 0; i < nr; ++i)
+            for (std::size_t j = 0; j < nc; ++j) {
+                const auto [m, n] = far[i][j];
+                expected[i].push_back(cell(xs[j], ys[i], xs[n + 1], ys[m + 1],
+                                           std::int64_t(m - i + 1), std::int64_t(n - j + 1)));
+            }
+        EXPECT_EQ(find_cells_from_grid(c.view()), expected) << "seed " << seed;
+    }
 }
 
 // Random rule rasters: rules of random length and thickness, sometimes a border, sometimes

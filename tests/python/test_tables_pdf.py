@@ -124,3 +124,40 @@ def test_table_text_a_hair_past_its_rules_is_written_once(td, tmp_path, first_ba
     written = docx.Document(str(tmp_path / "t.docx"))
     assert blocks(written) == [("table", 2, 2), ("break",)]
     assert [c.text for c in written.tables[0]._cells] == ["Name", "Value", "alpha", "42"]
+
+
+SHADED_ROWS = [["State", "A", "B", "C", "D"]] + [
+    [name, "47,824", "9,967", "1,275", "15,000"]
+    for name in ("Andhra", "Bihar", "Goa", "Kerala", "Punjab")]
+
+
+def shaded_rows_pdf():
+    """Six rows 22 pt high from y = 100 between full-width rules, outer vertical rules only;
+    rows 1, 3 and 5 shaded behind their text, with a narrower fill strip under their first
+    cell."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=612, height=792)
+    shade = (0.82, 0.92, 0.94)
+    for k in range(1, 6, 2):
+        y = 100 + 22 * k
+        page.draw_rect((100, y + 4, 500, y + 18), fill=shade, color=None, width=0)
+        page.draw_rect((100, y + 6, 220, y + 15), fill=shade, color=None, width=0)
+    for k in range(7):
+        page.draw_line((100, 100 + 22 * k), (500, 100 + 22 * k), width=0.6)
+    for x in (100, 500):
+        page.draw_line((x, 100), (x, 232), width=0.6)
+    for k, row in enumerate(SHADED_ROWS):
+        for x, text in zip((106, 250, 320, 390, 455), row):
+            page.insert_text((x, 100 + 22 * k + 15), text, fontsize=9)
+    return pdf.tobytes()
+
+
+def test_shaded_rows_keep_one_value_per_cell(td):
+    """The fill strip under a shaded row's first cell reads as a bar and splits that row at
+    its top; the values beside it still stand one to a cell, in one row, as in the plain rows."""
+    doc = td.Document(shaded_rows_pdf())
+    with contextlib.redirect_stdout(io.StringIO()):
+        doc.parse()
+    [table] = [e for e in doc.pages[0].meta_list if type(e) is td.Table]
+    assert [[c.text for c in row.boxs] for row in table.lines] == SHADED_ROWS
+    assert all(c.row_span == c.col_span == 1 for row in table.lines for c in row.boxs)
