@@ -184,7 +184,10 @@ private:
 
 // Probes every slot's right and lower side with a 5-pixel strip where the rule at its right
 // (lower) boundary begins, less the rows (columns) where the rule along its top (left) may
-// cross it.
+// cross it. The right side is probed from 5 columns before its boundary as well: separators
+// painted cell by cell at each row's own text gap stand a few columns either side of one
+// another, and a row whose separator is too short to count as a rule of its own is still
+// closed by it.
 template <class T>
 SlotSides slot_sides(const RasterView<T>& grid, const Boundaries& bd) {
     constexpr std::int64_t probe = 5;
@@ -194,9 +197,10 @@ SlotSides slot_sides(const RasterView<T>& grid, const Boundaries& bd) {
         for (std::size_t n = 0; n < cols; ++n) {
             const std::int64_t top = bd.rows[m], bottom = bd.rows[m + 1];
             const std::int64_t left = bd.cols[n], right = bd.cols[n + 1];
-            right_open.push_back(
-                !grid.window(std::min(top + probe, bottom - 1), right, bottom, right + probe)
-                     .any_set());
+            right_open.push_back(!grid.window(std::min(top + probe, bottom - 1),
+                                              std::max(right - probe, left + 1), bottom,
+                                              right + probe)
+                                      .any_set());
             lower_open.push_back(
                 !grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right)
                      .any_set());

@@ -103,7 +103,19 @@ TEST(FindCellsFromGrid, CellsStopAtRulesOfEveryRowAndColumnTheySpan) {
     // spans both rows, and does not reach past the rule that closes its top row.
     auto closed_above = bordered(60, 60);
     closed_above.vline(30, 0, 30).hline(30, 30);
+    // Separators painted cell by cell at each row's own text gap: the second row's lies three
+    // columns left of the boundary the other rows give (too short a rule to give one of its
+    // own), and still closes its cell.
+    auto uneven_gaps = bordered(220, 100);
+    CellGrid uneven_cells;
+    for (std::ptrdiff_t y = 0; y < 220; y += 22) {
+        if (y > 0) uneven_gaps.hline(y);
+        uneven_gaps.vline(y == 22 ? 47 : 50, y, y + 22);
+        const std::int64_t b = y + 22 < 220 ? y + 22 : 217;
+        uneven_cells.push_back({cell(0, y, 50, b), cell(50, y, 97, b)});
+    }
     const Case cases[] = {
+        {"uneven gaps", uneven_gaps, uneven_cells},
         {"shaded row", shaded,
          {{cell(0, 0, 40, 20), cell(40, 0, 70, 20), cell(70, 0, 97, 20)},
           {cell(0, 20, 97, 26, 1, 3), cell(40, 20, 97, 26, 1, 2), cell(70, 20, 97, 26)},

@@ -131,14 +131,14 @@ SHADED_ROWS = [["State", "A", "B", "C", "D"]] + [
     for name in ("Andhra", "Bihar", "Goa", "Kerala", "Punjab")]
 
 
-def shaded_rows_pdf():
+def shaded_rows_pdf(first_shaded):
     """Six rows 22 pt high from y = 100 between full-width rules, outer vertical rules only;
-    rows 1, 3 and 5 shaded behind their text, with a narrower fill strip under their first
-    cell."""
+    every other row from `first_shaded` on shaded behind its text, with a narrower fill strip
+    under its first cell."""
     pdf = pymupdf.open()
     page = pdf.new_page(width=612, height=792)
     shade = (0.82, 0.92, 0.94)
-    for k in range(1, 6, 2):
+    for k in range(first_shaded, 6, 2):
         y = 100 + 22 * k
         page.draw_rect((100, y + 4, 500, y + 18), fill=shade, color=None, width=0)
         page.draw_rect((100, y + 6, 220, y + 15), fill=shade, color=None, width=0)
@@ -152,10 +152,12 @@ def shaded_rows_pdf():
     return pdf.tobytes()
 
 
-def test_shaded_rows_keep_one_value_per_cell(td):
+@pytest.mark.parametrize("first_shaded", [0, 1])
+def test_shaded_rows_keep_one_value_per_cell(td, first_shaded):
     """The fill strip under a shaded row's first cell reads as a bar and splits that row at
-    its top; the values beside it still stand one to a cell, in one row, as in the plain rows."""
-    doc = td.Document(shaded_rows_pdf())
+    its top; the values beside it still stand one to a cell, in one row, as in the plain rows,
+    where each row's gap after its name is a little further left or right."""
+    doc = td.Document(shaded_rows_pdf(first_shaded))
     with contextlib.redirect_stdout(io.StringIO()):
         doc.parse()
     [table] = [e for e in doc.pages[0].meta_list if type(e) is td.Table]
