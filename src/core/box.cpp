@@ -353,15 +353,19 @@ std::optional<std::vector<PyObject*>> own_char_texts(py::handle box, py::handle 
     return texts;
 }
 
+bool blank_str(PyObject* text) {
+    const int kind = PyUnicode_KIND(text);
+    const void* data = PyUnicode_DATA(text);
+    for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(text); ++i)
+        if (!Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, i))) return false;
+    return true;
+}
+
 std::optional<bool> own_text_blank(py::handle box, py::handle type) {
     const auto texts = own_char_texts(box, type);
     if (!texts) return std::nullopt;
-    for (PyObject* s : *texts) {
-        const int kind = PyUnicode_KIND(s);
-        const void* data = PyUnicode_DATA(s);
-        for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(s); ++i)
-            if (!Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, i))) return false;
-    }
+    for (PyObject* s : *texts)
+        if (!blank_str(s)) return false;
     return true;
 }
 

@@ -104,6 +104,8 @@ std::optional<std::vector<PyObject*>> own_char_texts(py::handle box,
                                                      py::handle type = py::handle());
 // Whether the text is white space only, as str.strip() sees it.
 std::optional<bool> own_text_blank(py::handle box, py::handle type = py::handle());
+// Whether a Python text is white space only (the empty text included).
+bool blank_str(PyObject* text);
 // Whether the text ends with `suffix`.
 std::optional<bool> own_text_ends_with(py::handle box, std::u32string_view suffix,
                                        py::handle type = py::handle());

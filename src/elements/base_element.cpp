@@ -146,9 +146,9 @@ void init_base_element(py::module_& m) {
                       "The raw-text line lists of the PDF text blocks given to the element.");
     def_method(cls, "get_blocks", &BaseElement::get_blocks,
                "The raw text of the element's rectangle, one line list per text block; fetched "
-               "from\nthe page's PDF page until some is found, then kept in _blocks. Elements "
-               "of a parsed page\nkeep only the text the page handed them: a character "
-               "belongs to one element.");
+               "from\nthe page's PDF page until some is found, then kept in _blocks. The "
+               "elements a parse makes\nread no raw text beyond the blocks they were handed: "
+               "a character belongs to one element.");
     def_method(cls, "layout", [](py::handle self) { base_layout(self); },
                "Rebuilds the text lines and characters from the raw text (get_blocks).");
     cls.def_property_readonly("global_y", &BaseElement::global_y,

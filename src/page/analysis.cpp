@@ -1,5 +1,5 @@
-// What the stages of the PDF road share: the page rasters as the analysis reads them, and the
-// elements' text lines, rectangles and pieces as raster cells.
+// What the stages of the PDF road share: the PDF library's mappings and the page rasters as the
+// analysis reads them, and the elements' text lines, rectangles and pieces as raster cells.
 #include <type_traits>
 
 #include "core/ndarray.hpp"
@@ -7,6 +7,14 @@
 #include "tables/table.hpp"
 
 namespace tessarik {
+
+py::object item_or_none(py::handle mapping, const char* key) {
+    if (PyDict_Check(mapping.ptr())) {
+        PyObject* v = PyDict_GetItemString(mapping.ptr(), key);
+        return v ? py::reinterpret_borrow<py::object>(v) : py::none();
+    }
+    return mapping.attr("get")(key);
+}
 
 std::optional<RasterView<std::int64_t>> int64_raster(py::handle raster) {
     if (!py::isinstance<py::array>(raster)) return std::nullopt;

@@ -47,6 +47,10 @@ py::object parse(py::handle page);
 
 // Shared by the stages above (analysis.cpp).
 
+// The value under `key` of a mapping of the PDF library (a dict, or any object with get()),
+// None when it has none.
+py::object item_or_none(py::handle mapping, const char* key);
+
 // A number of the PDF library or of an element, as Python's float() reads it.
 inline double as_double(py::handle v) {
     return py::float_(py::reinterpret_borrow<py::object>(v)).cast<double>();
@@ -74,7 +78,7 @@ void append_piece_cells(std::vector<CellBox>& out, py::handle element);
 // lies inside it, edges included, and the rest, each part in the raw text dictionary's form.
 // Lines and spans that fall wholly to one side pass as they are; one cut in two is copied to
 // each side with its box fitted to the characters it keeps. When nothing but white space lies
-// inside, nothing is cut: `inside` is empty and `outside` holds every line (block_split.cpp).
+// inside, nothing is cut: both parts are empty and the block stays as it is (block_split.cpp).
 struct SplitLines {
     py::list inside, outside;
 };

@@ -98,18 +98,20 @@ public:
             }
     }
 
-    // A drawn picture (its padding cut to the page) joins the first earlier picture it overlaps
-    // enough, which grows; otherwise it is a picture of its own.
+    // A drawn picture joins the first earlier picture it overlaps enough, which grows;
+    // otherwise it is a picture of its own. Either way only its part on the page counts: its
+    // padding stops at the page's edge, and one wholly off the page shows nothing.
     void add_drawing(const PictureBox& padded) {
         const PictureBox drawn = clip_to(padded, page_box_);
         for (const py::object& obj : list_) {
             Graph& g = obj.cast<Graph&>();
             const PictureBox earlier{g.x.value(), g.y.value(), g.r.value(), g.b.value()};
-            if (!merges_into(earlier, drawn)) continue;
+            if (!merges_into(earlier, padded)) continue;
             g.include_point(Num::real(drawn.x), Num::real(drawn.y));
             g.include_point(Num::real(drawn.r), Num::real(drawn.b));
             return;
         }
+        if (!(drawn.x < drawn.r && drawn.y < drawn.b)) return;
         add(py::cast(std::make_unique<Graph>(page_, py::list(),
                                              coords(drawn.x, drawn.y, drawn.r, drawn.b))));
     }
@@ -127,14 +129,6 @@ private:
     std::vector<py::object> list_;
 };
 
-py::object item_or_none(py::handle mapping, const char* key) {
-    if (PyDict_Check(mapping.ptr())) {
-        PyObject* v = PyDict_GetItemString(mapping.ptr(), key);
-        return v ? py::reinterpret_borrow<py::object>(v) : py::none();
-    }
-    return mapping.attr("get")(key);
-}
-
 // The first component of a drawing's fill colour, 0 without a fill.
 double fill_of(py::handle drawing) {
     py::object fill = item_or_none(drawing, "fill");
@@ -142,33 +136,43 @@ double fill_of(py::handle drawing) {
     return as_double(fill[py::int_(0)]);
 }
 
-// The items of a drawing's path, or nothing where the drawing lists none this road reads.
-std::optional<std::vector<PathItem>> path_items(py::handle drawing) {
-    py::object items = item_or_none(drawing, "items");
-    if (items.is_none()) return std::nullopt;
-    std::vector<PathItem> out;
+// One item of a drawing's path: a line ("l"), a rectangle ("re"), a quadrilateral ("qu");
+// anything else, or an item this road cannot read, stands as a curve, which has the drawing
+// judged whole.
+PathItem path_item(py::handle item) {
+    PathItem read{PathItem::Kind::curve, {}};
     auto point = [](py::handle p) {
         return PathItem::Point{as_double(p[py::int_(0)]), as_double(p[py::int_(1)])};
     };
-    for (py::handle item : items) {
+    try {
         const std::string kind = py::str(item[py::int_(0)]);
-        PathItem read;
         if (kind == "l") {
-            read.kind = PathItem::Kind::line;
-            read.points = {point(item[py::int_(1)]), point(item[py::int_(2)])};
+            read = {PathItem::Kind::line, {point(item[py::int_(1)]), point(item[py::int_(2)])}};
         } else if (kind == "re") {
             py::object r = item[py::int_(1)];
-            read.kind = PathItem::Kind::rect;
-            read.points = {{as_double(r[py::int_(0)]), as_double(r[py::int_(1)])},
-                           {as_double(r[py::int_(2)]), as_double(r[py::int_(3)])}};
+            read = {PathItem::Kind::rect,
+                    {{as_double(r[py::int_(0)]), as_double(r[py::int_(1)])},
+                     {as_double(r[py::int_(2)]), as_double(r[py::int_(3)])}}};
         } else if (kind == "qu") {
             read.kind = PathItem::Kind::quad;
             for (py::handle p : item[py::int_(1)]) read.points.push_back(point(p));
-        } else {
-            read.kind = PathItem::Kind::curve;  // curves, and anything else, are no straight piece
         }
-        out.push_back(std::move(read));
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_IndexError) &&
+            !e.matches(PyExc_ValueError) && !e.matches(PyExc_KeyError))
+            throw;
+        return {PathItem::Kind::curve, {}};
     }
+    return read;
+}
+
+// The items of a drawing's path; nothing where the drawing lists none.
+std::optional<std::vector<PathItem>> path_items(py::handle drawing) {
+    py::object items = item_or_none(drawing, "items");
+    if (items.is_none() || !PySequence_Check(items.ptr()) || PyUnicode_Check(items.ptr()))
+        return std::nullopt;
+    std::vector<PathItem> out;
+    for (py::handle item : items) out.push_back(path_item(item));
     return out;
 }
 
@@ -279,15 +283,31 @@ py::object new_paragraph(py::handle page, const RawBlock& block) {
     return py::cast(std::move(p));
 }
 
-// A block that sticks out of ruled-table candidates leaves each the characters whose centre
-// lies inside it (a row label printed left of a ruled row, a total running past the last rule):
-// the table keeps what lies inside its rules, the rest of the block goes on. Line-like
-// candidates take no share: a rule struck through or under a line of text is no table of it.
-// False when nothing of the block is left.
-bool hand_out_shares(RawBlock& block, const std::vector<py::object>& candidates) {
-    for (const py::object& obj : candidates) {
-        Table& t = obj.cast<Table&>();
-        if (t.is_line() || !block.overlaps(t)) continue;
+// The ruled-table candidates, and which of them take text: a candidate whose rules yield no
+// cell (a solid bar, a box without inner rules that read as such) would hold its text in no
+// cell, so its blocks go on as if it were not there. A line-like candidate takes the blocks
+// inside it whole: it stands as a ruling line, or as a paragraph of that text.
+struct Candidates {
+    std::vector<py::object> tables;
+    std::vector<bool> with_cells;
+
+    explicit Candidates(std::vector<py::object> made) : tables(std::move(made)) {
+        for (const py::object& t : tables) with_cells.push_back(t.cast<Table&>().yields_cells());
+    }
+    bool takes_blocks(std::size_t i) const {
+        return with_cells[i] || tables[i].cast<Table&>().is_line();
+    }
+};
+
+// A block that sticks out of ruled-table candidates leaves each candidate with cells the
+// characters whose centre lies inside it (a row label printed left of a ruled row, a total
+// running past the last rule): the table keeps what lies inside its rules, the rest of the
+// block goes on. Line-like candidates take no share: a rule struck through or under a line of
+// text is no table of it. False when nothing of the block is left.
+bool hand_out_shares(RawBlock& block, const Candidates& candidates) {
+    for (std::size_t i = 0; i < candidates.tables.size(); ++i) {
+        Table& t = candidates.tables[i].cast<Table&>();
+        if (!candidates.with_cells[i] || !block.overlaps(t)) continue;
         SplitLines split = split_block_lines(block.lines, t.x.value(), t.y.value(), t.r.value(),
                                              t.b.value());
         if (split.inside.empty()) continue;
@@ -301,31 +321,43 @@ bool hand_out_shares(RawBlock& block, const std::vector<py::object>& candidates)
     return true;
 }
 
+// The first candidate taking blocks that contains the block within the rule margin.
+Table* candidate_holding(const RawBlock& block, const Candidates& candidates) {
+    for (std::size_t i = 0; i < candidates.tables.size(); ++i) {
+        Table& t = candidates.tables[i].cast<Table&>();
+        if (candidates.takes_blocks(i) &&
+            contains(t, kRuleMargin, block.x0, block.y0, block.x1, block.y1))
+            return &t;
+    }
+    return nullptr;
+}
+
+// The first picture that contains the block.
+BaseElement* picture_holding(const RawBlock& block, const std::vector<py::object>& pictures) {
+    for (const py::object& obj : pictures) {
+        BaseElement& g = obj.cast<BaseElement&>();
+        if (contains(g, 0.0, block.x0, block.y0, block.x1, block.y1)) return &g;
+    }
+    return nullptr;
+}
+
 // Every raw block goes to the first candidate that contains it (within the rule margin), else
 // to the first picture that contains it, else to a new paragraph of its own.
 std::vector<py::object> place_blocks(py::handle page, py::handle blocks,
-                                     const std::vector<py::object>& candidates,
+                                     const Candidates& candidates,
                                      const std::vector<py::object>& pictures) {
     std::vector<py::object> paragraphs;
     for (py::handle raw : blocks) {
         RawBlock block;
         block.fit(raw[py::str("bbox")]);
         block.lines = raw[py::str("lines")];
-        auto holder = [&](const std::vector<py::object>& elements,
-                          double margin) -> BaseElement* {
-            for (const py::object& obj : elements) {
-                BaseElement& e = obj.cast<BaseElement&>();
-                if (contains(e, margin, block.x0, block.y0, block.x1, block.y1)) return &e;
-            }
-            return nullptr;
-        };
-        if (BaseElement* t = holder(candidates, kRuleMargin)) {
+        if (Table* t = candidate_holding(block, candidates)) {
             receive(*t, block.lines);
-            static_cast<Table*>(t)->text_handed = true;
+            t->text_handed = true;
             continue;
         }
         if (!hand_out_shares(block, candidates)) continue;
-        if (BaseElement* g = holder(pictures, 0.0)) {
+        if (BaseElement* g = picture_holding(block, pictures)) {
             receive(*g, block.lines);
             continue;
         }
@@ -334,8 +366,8 @@ std::vector<py::object> place_blocks(py::handle page, py::handle blocks,
     return paragraphs;
 }
 
-// A ruled table whose rules yield no cell gives the blocks it was handed back to the page, as
-// the paragraphs they would have been: no text is dropped with an empty table.
+// A ruled table whose layout found no cell after all gives the blocks it was handed back to
+// the page, as paragraphs: no text is dropped with an empty table.
 void give_back_text(py::handle page, Table& t, std::vector<py::object>& paragraphs) {
     if (t.is_line() || t.rows > 0 || !t.text_handed) return;
     for (py::handle lines : t.blocks) {
@@ -396,9 +428,11 @@ py::list get_base_metas(py::handle page_obj) {
     pictures.add_images(own, images);
     const std::vector<CellBox> painted =
         sort_drawings(draws, pictures, RasterView<std::int64_t>(raster.mutable_data(), rows, cols));
-    const std::vector<py::object> candidates = ruled_candidates(page_obj, raster, painted);
-    py::list elements = laid_out(page_obj, candidates, pictures.list(),
-                                 place_blocks(page_obj, blocks, candidates, pictures.list()));
+    const Candidates candidates(ruled_candidates(page_obj, raster, painted));
+    std::vector<py::object> paragraphs =
+        place_blocks(page_obj, blocks, candidates, pictures.list());
+    py::list elements =
+        laid_out(page_obj, candidates.tables, pictures.list(), std::move(paragraphs));
     sort_top_down(elements);
     page.grid = raster;
     return elements;

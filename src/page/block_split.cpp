@@ -3,19 +3,14 @@
 // characters), so that whatever reads raw blocks reads the parts alike.
 #include <algorithm>
 
+#include "core/box.hpp"
 #include "page/analysis.hpp"
 
 namespace tessarik {
 
 namespace {
 
-py::object get_or_none(py::handle mapping, const char* key) {
-    PyObject* v = PyDict_Check(mapping.ptr()) ? PyDict_GetItemString(mapping.ptr(), key) : nullptr;
-    if (v) return py::reinterpret_borrow<py::object>(v);
-    if (PyDict_Check(mapping.ptr())) return py::none();
-    return mapping.attr("get")(key);
-}
-
+// The bounds of the boxes ("bbox") of raw lines, spans or characters.
 struct Bounds {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool set = false;
@@ -45,63 +40,68 @@ py::dict with_items(py::handle mapping, const char* key, const py::list& items) 
     return copy;
 }
 
-// Whether a character's text is more than white space.
-bool is_glyph(py::handle c) {
-    if (!PyUnicode_Check(c.ptr())) return false;
-    const int kind = PyUnicode_KIND(c.ptr());
-    const void* data = PyUnicode_DATA(c.ptr());
-    for (Py_ssize_t i = 0; i < PyUnicode_GET_LENGTH(c.ptr()); ++i)
-        if (!Py_UNICODE_ISSPACE(PyUnicode_READ(kind, data, i))) return true;
-    return false;
-}
+// One side's share of a mapping whose items (under `key`) were split: the mapping itself when
+// all its items went one way, else a copy holding that side's items.
+struct Sides {
+    py::list inside, outside;
 
-// Appends `mapping` to the side all its items went to, or a copy with its share to each side.
-void share_out(py::handle mapping, const char* key, py::list& in_items, py::list& out_items,
-               py::list& inside, py::list& outside) {
-    if (in_items.empty()) {
-        outside.append(mapping);
-    } else if (out_items.empty()) {
-        inside.append(mapping);
-    } else {
-        inside.append(with_items(mapping, key, in_items));
-        outside.append(with_items(mapping, key, out_items));
+    void share_out(py::handle mapping, const char* key, const py::list& in_items,
+                   const py::list& out_items) {
+        if (in_items.empty()) {
+            outside.append(mapping);
+        } else if (out_items.empty()) {
+            inside.append(mapping);
+        } else {
+            inside.append(with_items(mapping, key, in_items));
+            outside.append(with_items(mapping, key, out_items));
+        }
     }
+};
+
+// The rectangle, edges included, and whether a character other than white space fell in it.
+struct Cut {
+    double x, y, r, b;
+    bool took_glyph = false;
+
+    bool holds(py::handle ch) {
+        py::object bbox = ch[py::str("bbox")];
+        const double cx = (as_double(bbox[py::int_(0)]) + as_double(bbox[py::int_(2)])) / 2;
+        const double cy = (as_double(bbox[py::int_(1)]) + as_double(bbox[py::int_(3)])) / 2;
+        if (!(x <= cx && cx <= r && y <= cy && cy <= b)) return false;
+        py::object c = item_or_none(ch, "c");
+        if (PyUnicode_Check(c.ptr()) && !blank_str(c.ptr())) took_glyph = true;
+        return true;
+    }
+};
+
+// The span's characters shared out between the sides of the cut.
+void split_span(py::handle span, Cut& cut, Sides& spans) {
+    py::object chars = PyDict_Check(span.ptr()) ? item_or_none(span, "chars") : py::none();
+    py::list in_chars, out_chars;
+    if (!chars.is_none())
+        for (py::handle ch : chars) (cut.holds(ch) ? in_chars : out_chars).append(ch);
+    spans.share_out(span, "chars", in_chars, out_chars);
 }
 
 }  // namespace
 
 SplitLines split_block_lines(py::handle lines, double x, double y, double r, double b) {
-    SplitLines out;
-    bool any_glyph = false;  // a character inside that is not white space
+    Cut cut{x, y, r, b};
+    Sides sides;
     for (py::handle line : lines) {
         if (!PyDict_Check(line.ptr())) {
-            out.outside.append(line);
+            sides.outside.append(line);
             continue;
         }
-        py::list in_spans, out_spans;
-        py::object spans = get_or_none(line, "spans");
-        for (py::handle span : spans.is_none() ? py::list() : spans) {
-            py::object chars = get_or_none(span, "chars");
-            py::list in_chars, out_chars;
-            if (PyDict_Check(span.ptr()) && !chars.is_none())
-                for (py::handle ch : chars) {
-                    py::object bbox = ch[py::str("bbox")];
-                    const double cx = (as_double(bbox[py::int_(0)]) + as_double(bbox[py::int_(2)])) / 2;
-                    const double cy = (as_double(bbox[py::int_(1)]) + as_double(bbox[py::int_(3)])) / 2;
-                    const bool in = x <= cx && cx <= r && y <= cy && cy <= b;
-                    (in ? in_chars : out_chars).append(ch);
-                    if (in && is_glyph(get_or_none(ch, "c"))) any_glyph = true;
-                }
-            share_out(span, "chars", in_chars, out_chars, in_spans, out_spans);
-        }
-        share_out(line, "spans", in_spans, out_spans, out.inside, out.outside);
+        Sides spans;
+        py::object line_spans = item_or_none(line, "spans");
+        if (!line_spans.is_none())
+            for (py::handle span : line_spans) split_span(span, cut, spans);
+        sides.share_out(line, "spans", spans.inside, spans.outside);
     }
     // White space alone is no share: the block stays whole.
-    if (!any_glyph) {
-        out.inside = py::list();
-        out.outside = py::reinterpret_borrow<py::list>(lines);
-    }
-    return out;
+    if (!cut.took_glyph) return {py::list(), py::list()};
+    return {sides.inside, sides.outside};
 }
 
 py::object lines_bbox(py::handle lines) {

@@ -79,6 +79,10 @@ py::object parse(py::handle page_obj) {
         else
             new_result.append(m);
     }
+    // What the elements hold is the page's text shared out; none of them (the pieces of
+    // re-split paragraphs, the tables made of elements) reads the raw text under it again.
+    for (py::handle m : new_result)
+        if (py::isinstance<BaseElement>(m)) m.cast<BaseElement&>().blocks_handed = true;
     page.meta_list = new_result;
     page_obj.attr("fresh")();
     return py::none();

@@ -132,17 +132,26 @@ struct Boundaries {
     std::vector<std::int64_t> rows, cols;
 };
 
+// The rising edges of the rows' and of the columns' rules, each list with 0 in front.
+struct RuleEdges {
+    std::vector<std::int64_t> rows, cols;
+};
+
+template <class T>
+RuleEdges rule_edges(const RasterView<T>& grid) {
+    const auto sums = row_and_col_sums(grid);
+    RuleEdges out{rising_edges(sums.rows), rising_edges(sums.cols)};
+    out.rows.insert(out.rows.begin(), 0);
+    out.cols.insert(out.cols.begin(), 0);
+    return out;
+}
+
 template <class T>
 Boundaries boundaries(const RasterView<T>& grid) {
     Boundaries out;
-    const auto sums = row_and_col_sums(grid);  // before any rule of the grid is rewritten
-    auto row_edges = rising_edges(sums.rows);
-    row_edges.insert(row_edges.begin(), 0);
-    out.rows = row_boundaries(row_edges);
-
-    auto col_edges = rising_edges(sums.cols);
-    col_edges.insert(col_edges.begin(), 0);
-    for (const auto& group : column_groups(col_edges)) {
+    const RuleEdges edges = rule_edges(grid);  // before any rule of the grid is rewritten
+    out.rows = row_boundaries(edges.rows);
+    for (const auto& group : column_groups(edges.cols)) {
         if (group.size() == 1) {
             out.cols.push_back(group.front());
             continue;
@@ -212,6 +221,15 @@ SlotSides slot_sides(const RasterView<T>& grid, const Boundaries& bd) {
 std::pair<std::size_t, std::size_t> walk(const SlotSides& sides, std::size_t i, std::size_t j);
 
 }  // namespace cell_grid_detail
+
+// Whether `grid` yields any cell, told without the rewrite of doubled rules: that changes
+// where a column boundary stands, never how many there are.
+template <class T>
+bool yields_cells(const RasterView<T>& grid) {
+    if (grid.empty()) return false;
+    const auto edges = cell_grid_detail::rule_edges(grid);
+    return row_boundaries(edges.rows).size() >= 2 && column_groups(edges.cols).size() >= 2;
+}
 
 // The cell grid of `grid`; rewrites doubled and thick vertical rules in place.
 template <class T>

@@ -55,6 +55,11 @@ Table::Table(py::handle page_in, py::handle lines_in, const py::tuple& coords)
     cols = first_row_cells(lines);
 }
 
+bool Table::yields_cells() const {
+    if (grid.is_none()) return false;
+    return visit_raster(grid, Access::read, [](auto g) { return tessarik::yields_cells(g); });
+}
+
 void Table::add_edges() {
     if (grid.is_none()) return;
     visit_raster(grid, Access::write, [](auto view) { tessarik::add_edges(view); });

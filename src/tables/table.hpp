@@ -41,6 +41,8 @@ public:
     void add_edges();
     // Crops the rectangle and `grid` to the window's rule pixels, then draws the border.
     void clip_edges();
+    // Whether the window yields any cell (false without a grid); reads the window only.
+    bool yields_cells() const;
     // Draws the separators the text gaps imply into `grid`.
     void deal_sub_binary();
 

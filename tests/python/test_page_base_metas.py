@@ -461,3 +461,47 @@ def test_calling_twice_builds_everything_anew(td, make_page):
     second = page.get_base_metas()
     assert page.grid is not grid and all(a is not b for a, b in zip(first, second))
     assert np.array_equal(page.grid, grid)
+
+
+# Drawings of two rules 2 points apart whose path items this road cannot read as straight
+# pieces: such a drawing is judged whole, as one rule of its bounds.
+UNREADABLE_ITEMS = {
+    "a line of one point": [("l", (100, 100)), ("l", (100, 102), (300, 102))],
+    "a short rectangle": [("re", (100, 100, 300)), ("l", (100, 102), (300, 102))],
+    "no rectangle": [("re", None), ("l", (100, 102), (300, 102))],
+    "a quad of no points": [("qu", 5), ("l", (100, 102), (300, 102))],
+    "an empty item": [(), ("l", (100, 102), (300, 102))],
+    "a point of text": [("l", ("a", "b"), (300, 100)), ("l", (100, 102), (300, 102))],
+    "a curve": [("c", (100, 100), (150, 101), (250, 101), (300, 100)),
+                ("l", (100, 102), (300, 102))],
+    "items not a list": 5,
+    "items as text": "lre",
+}
+
+
+@pytest.mark.parametrize("items", UNREADABLE_ITEMS.values(), ids=UNREADABLE_ITEMS.keys())
+def test_drawings_whose_items_cannot_be_read_are_judged_whole(td, make_page, monkeypatch, items):
+    drawing = {"type": "s", "rect": (100, 100, 300, 102), "items": items}
+    monkeypatch.setattr(pymupdf.Page, "get_cdrawings", lambda self, *a, **k: [dict(drawing)])
+    elements = make_page(lambda page: None).get_base_metas()
+    [rule] = candidates(td, elements)
+    assert (rule.x, rule.y, rule.r, rule.b) == (100, 100, 300, 102)
+
+
+def test_a_path_of_straight_pieces_is_judged_piece_by_piece(td, make_page, monkeypatch):
+    # The same two rules as one path: two rules, where the whole would be one block.
+    drawing = {"type": "s", "rect": (100, 100, 300, 102),
+               "items": [("l", (100, 100), (300, 100)), ("l", (100, 102), (300, 102))]}
+    monkeypatch.setattr(pymupdf.Page, "get_cdrawings", lambda self, *a, **k: [dict(drawing)])
+    page = make_page(lambda page: None)
+    page.get_base_metas()
+    assert page.grid[100:103, 100:301].sum(axis=1).tolist() == [201, 0, 201]
+
+
+def test_a_drawing_wholly_off_the_page_is_no_picture(td, make_page):
+    def draw(page):
+        page.draw_rect((650, 100, 700, 160), width=1)   # right of a 595 wide page
+        page.draw_rect((100, 100, 160, 150), width=1)   # on it
+
+    [g] = pictures(td, make_page(draw).get_base_metas())
+    assert (g.x, g.y, g.r, g.b) == (88, 100 - 50 / 4 - 10, 172, 160)

@@ -1,5 +1,6 @@
 """Real-world table drawings whose text was lost or held twice: each page reads every character
 of its text layer once, in the element a reader would look for it in."""
+import functools
 import io
 import pathlib
 import sys
@@ -7,7 +8,7 @@ import sys
 import pymupdf
 import pytest
 from glyphs import assert_each_glyph_once, parsed
-from pdfs import layout_pdf
+import pdfs
 
 BENCH = pathlib.Path(__file__).resolve().parents[2] / "bench"
 # A word processor's export (LibreOffice, from a DOCX made with python-docx): a ruled table with
@@ -85,6 +86,21 @@ def test_text_on_a_bar_that_yields_no_cell_stays_on_the_page(td):
     assert bar.rows == 0 and bar.text == ""
     assert [e.text for e in doc.pages[0].meta_list if isinstance(e, td.Paragraph)] == [
         "Header on a bar"]
+    assert_each_glyph_once(doc)
+
+
+@pytest.mark.parametrize("mark", [(150, 190, 232, 203), (100, 188, 200, 204)],
+                         ids=["cyan highlight", "bar under the first words"])
+def test_a_line_of_text_across_a_rule_without_cells_stays_whole(td, mark):
+    """A highlight whose fill reads as no fill (cyan: no red) and a black bar are rules that
+    yield no cell: a sentence running across one stays one paragraph."""
+    doc = pymupdf.open()
+    page = doc.new_page(width=612, height=792)
+    page.draw_rect(mark, fill=(0, 1, 1), color=None, width=0)
+    sentence = "Please read the highlighted words before you sign the form."
+    page.insert_text((72, 200), sentence, fontsize=10)
+    doc = parsed(td, doc.tobytes())
+    assert [e.text for e in doc.pages[0].meta_list if isinstance(e, td.Paragraph)] == [sentence]
     assert_each_glyph_once(doc)
 
 
@@ -184,17 +200,26 @@ def charts():
     return doc.tobytes()
 
 
-def benchmark_documents():
+def benchmark_document(kind):
     sys.path.insert(0, str(BENCH))
     try:
         from bench_pages import DOCUMENTS, pdf_bytes
     finally:
         sys.path.remove(str(BENCH))
-    return [(kind, pdf_bytes(kind, pages, seed)) for seed, (kind, pages) in enumerate(DOCUMENTS)]
+    seed, pages = next((seed, pages) for seed, (k, pages) in enumerate(DOCUMENTS) if k == kind)
+    return pdf_bytes(kind, pages, seed)
 
 
-@pytest.mark.parametrize("name, data", [("layout", layout_pdf()), ("charts", charts()),
-                                        *benchmark_documents()],
-                         ids=lambda v: v if isinstance(v, str) else "")
-def test_fixtures_and_benchmark_documents_read_each_glyph_once(td, name, data):
-    assert_each_glyph_once(parsed(td, data))
+DOCUMENTS = {
+    "layout": pdfs.layout_pdf,
+    "pictures": pdfs.pictures_pdf,
+    "hidden text": pdfs.hidden_text_pdf,
+    "cropped": pdfs.cropped_pdf,
+    "charts": charts,
+    **{kind: functools.partial(benchmark_document, kind) for kind in ("report", "text", "tables")},
+}
+
+
+@pytest.mark.parametrize("name", DOCUMENTS)
+def test_fixtures_and_benchmark_documents_read_each_glyph_once(td, name):
+    assert_each_glyph_once(parsed(td, DOCUMENTS[name]()))
