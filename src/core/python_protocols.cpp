@@ -51,17 +51,41 @@ py::object py_rich_compare(py::handle a, py::handle b, int op) {
     return result;
 }
 
+namespace {
+
+unsigned long generation = 0;
+
+// The pauses in effect in this process, and whether the collector ran before the first of them.
+int pauses_in_effect = 0;
+bool enabled_before_pauses = false;
+
+}  // namespace
+
+unsigned long process_generation() { return generation; }
+
 // The C API to pause the collector came with Python 3.10; older interpreters go without the
 // pause, which only saves time.
 #if PY_VERSION_HEX >= 0x030A0000
-CollectorPause::CollectorPause() : was_enabled_(PyGC_Disable() == 1) {}
+CollectorPause::CollectorPause() : process_(generation) {
+    const bool was_enabled = PyGC_Disable() == 1;
+    if (pauses_in_effect++ == 0) enabled_before_pauses = was_enabled;
+}
 
 CollectorPause::~CollectorPause() {
-    if (was_enabled_) PyGC_Enable();
+    if (process_ != generation) return;
+    if (--pauses_in_effect == 0 && enabled_before_pauses) PyGC_Enable();
+}
+
+void after_fork_in_child() noexcept {
+    ++generation;
+    if (pauses_in_effect == 0) return;
+    pauses_in_effect = 0;
+    if (enabled_before_pauses) PyGC_Enable();
 }
 #else
-CollectorPause::CollectorPause() : was_enabled_(false) {}
+CollectorPause::CollectorPause() : process_(generation) {}
 CollectorPause::~CollectorPause() = default;
+void after_fork_in_child() noexcept { ++generation; }
 #endif
 
 std::string type_name_lower(py::handle obj) {

@@ -44,10 +44,15 @@ py::object py_rich_compare(py::handle a, py::handle b, int op);
 // running, and restores it when it goes (an exception leaving the scope included). Meant for
 // a stretch of work that builds many container objects which all stay alive to its end:
 // collections in the middle could free none of them, only promote them to older
-// generations, whose full collections walk every object the process holds. Code called
-// inside the stretch (a subclass's override) that switches the collector off finds it running
-// again afterwards when it was running before. The switch is the interpreter's, for every
-// thread: one that turns the collector off meanwhile finds it on again afterwards as well.
+// generations, whose full collections walk every object the process holds.
+//
+// The switch is the interpreter's, for every thread, so pauses nest, across threads too: the
+// collector stays off until the last pause in effect ends, which gives back the state from
+// before the first one began. Code inside a stretch (a subclass's override), or another thread
+// meanwhile, that switches the collector off finds it running again afterwards when it was
+// running before. A child of fork() has none of the threads whose pauses it inherits: it
+// starts with the state from before them (after_fork_in_child), and the end of an inherited
+// pause (of the thread that forked) leaves the collector alone.
 class CollectorPause {
 public:
     CollectorPause();
@@ -56,8 +61,19 @@ public:
     CollectorPause& operator=(const CollectorPause&) = delete;
 
 private:
-    bool was_enabled_;
+    unsigned long process_;  // the process_generation() it began in
 };
+
+// Which process of a line of fork() children this is: 0 where the module was imported, one
+// more in each child (after_fork_in_child). An object that stands for something held by a
+// thread (a pause, a lock) compares it with the generation it was made in to know whether it
+// was inherited from a parent, where that thread may be missing. Guarded by the GIL.
+unsigned long process_generation();
+
+// Run in a child of fork() before any other Python code, with the GIL (the module registers it
+// at import): the collector takes back the state from before the pauses in effect, and the
+// process generation moves on. Raises nothing.
+void after_fork_in_child() noexcept;
 
 // The most derived class's name in lower case: the "type" of an object's record.
 std::string type_name_lower(py::handle obj);

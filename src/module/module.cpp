@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "bridges/paddleocr.hpp"
+#include "core/python_protocols.hpp"
 #include "module/init.hpp"
 
 namespace py = pybind11;
@@ -57,6 +58,17 @@ void set_up_ocr(py::module_& m) {
     }
 }
 
+// A child of fork() has only the thread that forked: the collector's pause and the documents'
+// locks that other threads held for their analyses are let go there. Registered once, when the
+// import has succeeded (a failed one leaves nothing behind); a platform without fork() has no
+// such hook.
+void follow_forks() {
+    py::module_ os = py::module_::import("os");
+    if (!py::hasattr(os, "register_at_fork")) return;
+    os.attr("register_at_fork")(
+        py::arg("after_in_child") = py::cpp_function([] { tessarik::after_fork_in_child(); }));
+}
+
 // A member called on an object of the wrong class (Graph.save(paragraph, ...)) reaches a C++
 // cast that fails; that is a caller's type error, not a runtime failure.
 void translate_cast_errors() {
@@ -89,6 +101,7 @@ void init_module(py::module_& m) {
     init_page(m);
     init_document(m);
     init_image_layout(m);
+    follow_forks();
 }
 
 }  // namespace
