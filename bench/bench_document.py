@@ -9,12 +9,17 @@ the resident size is printed before and after (MuPDF's resource cache emptied fo
 it should stay flat. Last, in a process of its own (whose allocator holds no memory freed by
 earlier passes), the documents are parsed and kept, as a caller that exports later keeps them,
 and the resident size they add is printed per page (target: at most 2.5 MB per A4 page).
+The same is printed for scanned documents, whose pages have no text layer and are read on the
+OCR road (rasters at zoom 3, without an OCR engine): ten blank pages (target: under 2 MB per
+page, a page's rasters taking memory only where something was written), and the benchmark
+documents as scans (each page rendered at 144 dpi and put in as an image).
 
 The documents are bench_pages.py's (reports with titles, paragraphs, ruled and borderless
 tables and pictures; dense two-column text; table-heavy pages), written to temporary files so
 that the road opens them by path as its users do.
 
     PYTHONPATH=build/dev/python python bench/bench_document.py [repeats]
+    PYTHONPATH=build/dev/python python bench/bench_document.py --scans   # the scans alone
 """
 import contextlib
 import gc
@@ -30,11 +35,15 @@ import time
 import pymupdf
 
 import tessarik.document as td
-from bench_pages import DOCUMENTS, floor as page_floor, pdf_bytes
+from bench_pages import DOCUMENTS, H, W, floor as page_floor, pdf_bytes
 
 
 # How many times every document is parsed and kept for the resident size per kept page.
 KEPT_PASSES = 3
+
+
+# Pages of each scanned document.
+SCANNED_PAGES = 10
 
 
 def benchmark_pdfs(directory):
@@ -42,6 +51,27 @@ def benchmark_pdfs(directory):
     for seed, (kind, pages) in enumerate(DOCUMENTS):
         path = directory / f"{kind}.pdf"
         path.write_bytes(pdf_bytes(kind, pages, seed))
+        paths.append(str(path))
+    return paths
+
+
+def scanned_pdfs(directory):
+    """The blank document and the scans of the benchmark documents' first pages, as paths."""
+    blank = pymupdf.open()
+    for _ in range(SCANNED_PAGES):
+        blank.new_page(width=W, height=H)
+    path = directory / "blank-scans.pdf"
+    path.write_bytes(blank.tobytes())
+    paths = [str(path)]
+    for seed, (kind, pages) in enumerate(DOCUMENTS):
+        source = pymupdf.open("pdf", pdf_bytes(kind, pages, seed))
+        scans = pymupdf.open()
+        for page in list(source)[:SCANNED_PAGES]:
+            png = page.get_pixmap(matrix=pymupdf.Matrix(2, 2)).tobytes("png")
+            scan = scans.new_page(width=page.rect.width, height=page.rect.height)
+            scan.insert_image(scan.rect, stream=png)
+        path = directory / f"{kind}-scans.pdf"
+        path.write_bytes(scans.tobytes())
         paths.append(str(path))
     return paths
 
@@ -101,16 +131,30 @@ def kept_resident(paths, passes):
     return before, after, pages
 
 
-def print_kept_resident(paths):
+def print_kept_resident(name, target, paths):
     before, after, kept = kept_resident(paths, KEPT_PASSES)
     per_page = (after - before) * 2**20 / kept / 1e6
-    print(f"kept documents    {before:8.1f} MiB before, {after:8.1f} MiB after parsing "
-          f"{kept} pages and keeping them: {per_page:.2f} MB per page (target <= 2.5)")
+    print(f"kept {name:13}{before:8.1f} MiB before, {after:8.1f} MiB after parsing "
+          f"{kept} pages and keeping them: {per_page:.2f} MB per page{target}")
+
+
+def print_kept_scans(paths):
+    """Each scanned document in a process of its own, so that none is charged for memory the
+    allocator holds from another."""
+    for path in paths:
+        name = pathlib.Path(path).stem
+        target = " (target < 2)" if name == "blank-scans" else ""
+        sys.stdout.flush()
+        subprocess.run([sys.executable, __file__, "--kept", name, target, path], check=True)
 
 
 def main():
     if sys.argv[1:2] == ["--kept"]:
-        print_kept_resident(sys.argv[2:])
+        print_kept_resident(sys.argv[2], sys.argv[3], sys.argv[4:])
+        return
+    if sys.argv[1:2] == ["--scans"]:
+        with tempfile.TemporaryDirectory() as tmp:
+            print_kept_scans(scanned_pdfs(pathlib.Path(tmp)))
         return
     repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     with tempfile.TemporaryDirectory() as tmp:
@@ -140,7 +184,9 @@ def main():
         print(f"resident size     {before:8.1f} MiB before, {after:8.1f} MiB after 20 passes")
 
         sys.stdout.flush()
-        subprocess.run([sys.executable, __file__, "--kept", *paths], check=True)
+        subprocess.run([sys.executable, __file__, "--kept", "documents", " (target <= 2.5)",
+                        *paths], check=True)
+        print_kept_scans(scanned_pdfs(pathlib.Path(tmp)))
 
 
 if __name__ == "__main__":

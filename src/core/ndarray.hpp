@@ -78,6 +78,10 @@ decltype(auto) visit_raster(py::handle obj, Access access, F&& f) {
 // memory of their own that goes back to the system with them (zero_raster.cpp).
 py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols);
 
+// The same for a new 8-bit mask (uint8), rows x cols, all zero: masks a page keeps (its text
+// raster on the OCR road) take memory only for the memory pages written into.
+py::array_t<std::uint8_t> zero_mask(std::int64_t rows, std::int64_t cols);
+
 // array[y0:y1, x0:x1], a numpy view sharing the array's memory: writes through it land in the
 // array. Ranges are clamped as numpy slicing clamps them, and a bound below 0 counts as 0
 // (numpy would count it from the far end).

@@ -41,11 +41,10 @@ bool in_live_block(std::uintptr_t lo, std::uintptr_t hi) {
 constexpr std::uint64_t kPresent = std::uint64_t{1} << 63;
 constexpr std::uint64_t kSwapped = std::uint64_t{1} << 62;
 
-// The entries of the system's page map of this process (one 64-bit entry per memory page,
-// telling whether it is present in memory or swapped out) for the pages from `first` on;
-// false when they cannot be read. The map is opened for each reading: a descriptor kept open
-// could be closed by the host program and its number reused for another file.
-bool read_page_map(std::uintptr_t first, std::vector<std::uint64_t>& entries) {
+// The system's page map of this process (one 64-bit entry per memory page, telling whether it
+// is present in memory or swapped out). The map is opened for each reading: a descriptor kept
+// open could be closed by the host program and its number reused for another file.
+bool read_system_page_map(std::uintptr_t first_page, std::vector<std::uint64_t>& entries) {
     const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     auto* out = reinterpret_cast<char*>(entries.data());
@@ -53,7 +52,7 @@ bool read_page_map(std::uintptr_t first, std::vector<std::uint64_t>& entries) {
     std::size_t got = 0;
     while (got < want) {
         const ssize_t n = pread(fd, out + got, want - got,
-                                static_cast<off_t>(first * sizeof(std::uint64_t) + got));
+                                static_cast<off_t>(first_page * sizeof(std::uint64_t) + got));
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -61,11 +60,49 @@ bool read_page_map(std::uintptr_t first, std::vector<std::uint64_t>& entries) {
     return got == want;
 }
 
-#ifdef MADV_POPULATE_WRITE
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23;  // the request's number since Linux 5.14
-#endif
+// Whether the page map, read through `read`, is to be trusted in this process: asked about a
+// block of raster memory whose middle page was just written, it must read that page as
+// present and the untouched pages on either side as neither present nor swapped out. A map
+// that reports nothing (kernels that blank it), everything, or the pages of other addresses
+// or another page size (emulators, binary translators) fails, and every row is walked.
+bool page_map_proves_itself(PageMapReader read) {
+    const std::size_t page = memory_page_bytes();
+    if (read == nullptr || page == 0) return false;
+    constexpr std::size_t kProbePages = 3;
+    void* block = nullptr;
+    try {
+        block = map_raster_memory(kProbePages * page);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // A raster row just written, between two that were never touched.
+    *(static_cast<volatile std::int64_t*>(block) + page / sizeof(std::int64_t)) = 1;
+    std::vector<std::uint64_t> entries(kProbePages);
+    const bool readable = read(reinterpret_cast<std::uintptr_t>(block) / page, entries);
+    unmap_raster_memory(block, kProbePages * page);
+    const auto untouched = [](std::uint64_t e) { return (e & (kPresent | kSwapped)) == 0; };
+    return readable && untouched(entries[0]) && (entries[1] & kPresent) != 0 &&
+           untouched(entries[2]);
+}
+
+// The reader rows_in_use asks, and its verdict: checked at the first use in the process and
+// again whenever a test puts another reader in. No lock is held over the check, which maps,
+// writes and reads: a fork meanwhile would leave the child a lock it can never take. Threads
+// that meet an unchecked verdict at once each check, and come to the same answer.
+enum Verdict : int { kUnchecked, kTrusted, kRefused };
+std::atomic<PageMapReader> page_map_reader{&read_system_page_map};
+std::atomic<int> page_map_verdict{kUnchecked};
+
+// The reader to use, or nullptr when the page map has not proved itself.
+PageMapReader trusted_page_map() {
+    const PageMapReader reader = page_map_reader.load();
+    int verdict = page_map_verdict.load();
+    if (verdict == kUnchecked) {
+        const int found = page_map_proves_itself(reader) ? kTrusted : kRefused;
+        if (page_map_verdict.compare_exchange_strong(verdict, found)) verdict = found;
+    }
+    return verdict == kTrusted ? reader : nullptr;
+}
 
 }  // namespace
 
@@ -106,6 +143,10 @@ std::size_t memory_page_bytes() {
 }
 
 void prepare_writes(std::vector<ByteRange> ranges) {
+#ifndef MADV_POPULATE_WRITE
+    // The system's headers know no such request: the memory faults in as it is written.
+    (void)ranges;
+#else
     static std::atomic<bool> unsupported{false};
     const auto page = static_cast<std::uintptr_t>(memory_page_bytes());
     if (unsupported || ranges.empty() || page == 0) return;
@@ -129,10 +170,13 @@ void prepare_writes(std::vector<ByteRange> ranges) {
     }
     for (const auto& [lo, hi] : joined)
         if (in_live_block(lo, hi) &&
-            madvise(reinterpret_cast<void*>(lo), hi - lo, kPopulateWrite) != 0 && errno == EINVAL) {
+            madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE) != 0 &&
+            errno == EINVAL) {
+            // A kernel older than the request (Linux 5.14) refuses it: not asked again.
             unsupported = true;
             return;
         }
+#endif
 }
 
 std::vector<RowRange> rows_in_use(const std::byte* first_row, std::ptrdiff_t rows,
@@ -148,8 +192,10 @@ std::vector<RowRange> rows_in_use(const std::byte* first_row, std::ptrdiff_t row
     const auto page = static_cast<std::uintptr_t>(memory_page_bytes());
     if (page == 0) return every_row;
     const std::uintptr_t first_page = lo / page;
+    const PageMapReader read = trusted_page_map();
+    if (read == nullptr) return every_row;
     std::vector<std::uint64_t> entries((hi - 1) / page - first_page + 1);
-    if (!read_page_map(first_page, entries)) return every_row;
+    if (!read(first_page, entries)) return every_row;
     // A page that is neither present nor swapped out was never handed out: it reads as zero.
     std::vector<RowRange> out;
     for (std::ptrdiff_t y = 0; y < rows; ++y) {
@@ -165,6 +211,13 @@ std::vector<RowRange> rows_in_use(const std::byte* first_row, std::ptrdiff_t row
             out.push_back({y, y + 1});
     }
     return out;
+}
+
+bool page_map_trusted() { return trusted_page_map() != nullptr; }
+
+void read_page_map_through(PageMapReader reader) {
+    page_map_reader.store(reader != nullptr ? reader : &read_system_page_map);
+    page_map_verdict.store(kUnchecked);
 }
 
 }  // namespace tessarik

@@ -10,7 +10,10 @@
 // Since untouched memory is known to be zero, the system can tell which rows of such a raster
 // may hold a cell other than zero: those lying on memory pages it has handed out. Walks over
 // a mostly empty raster (moving or adding column rasters) visit only those rows, so that they
-// neither scan nor fault in the untouched rest.
+// neither scan nor fault in the untouched rest. The system tells through its page map, which
+// must first prove itself once in the process (a row just written reads as present, an
+// untouched one as absent): a map that does not report what the process wrote (emulators,
+// kernels that blank it) would hide rows holding rules, and then every row is walked.
 //
 //   void* block = map_raster_memory(bytes);          // zeroed, untouched
 //   prepare_writes({{begin, end}});                  // memory about to be painted, at once
@@ -20,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/raster.hpp"
@@ -33,12 +37,27 @@ void unmap_raster_memory(void* block, std::size_t bytes);
 // The rows that may hold a byte other than zero, in ascending runs, of `rows` rows whose
 // first bytes lie `row_stride` bytes apart, each `row_bytes` long from `first_row`. Rows in
 // memory of map_raster_memory that lie on pages the system never handed out are left out;
-// for any other memory, or when the system does not tell, every row is in use.
+// for any other memory, or when the system does not tell or its page map did not prove
+// itself (page_map_trusted), every row is in use.
 std::vector<RowRange> rows_in_use(const std::byte* first_row, std::ptrdiff_t rows,
                                   std::ptrdiff_t row_stride, std::ptrdiff_t row_bytes);
 
 // The size of the system's memory pages; 0 when the system does not tell.
 std::size_t memory_page_bytes();
+
+// Reads the page map's entries (bit 63: present in memory, bit 62: swapped out) of the
+// entries.size() memory pages from page number `first_page` (an address divided by
+// memory_page_bytes()); false when they cannot be read.
+using PageMapReader = bool (*)(std::uintptr_t first_page, std::vector<std::uint64_t>& entries);
+
+// Whether rows_in_use trusts the page map: checked at the first call in the process (a block
+// mapped for the check, one page of it written, must read present there and absent on the
+// untouched pages beside it), then remembered.
+bool page_map_trusted();
+
+// For tests: the page map is read through `reader` from now on (nullptr: the system's own),
+// and must prove itself anew before rows_in_use trusts it.
+void read_page_map_through(PageMapReader reader);
 
 // Bytes [begin, end) of a raster.
 struct ByteRange {
@@ -48,8 +67,8 @@ struct ByteRange {
 
 // Asks the system at once for the memory of map_raster_memory that the ranges lie in, before
 // they are written: one request costs about half of what faulting the same memory in a page
-// at a time does. Memory of other kinds, and systems without such requests, are left as they
-// are; the contents never change.
+// at a time does. Memory of other kinds, and systems without such requests (headers without
+// MADV_POPULATE_WRITE, kernels before 5.14), are left as they are; the contents never change.
 void prepare_writes(std::vector<ByteRange> ranges);
 
 // Asks at once for the memory that filling each window writes (prepare_writes). A window

@@ -1,6 +1,6 @@
-// New page rasters: large ones in memory mapped for them alone (core/raster_memory.hpp), which
-// the system hands out zeroed and takes back when the last view of the raster goes; smaller
-// ones (small table windows, tiny pages) from the array library.
+// New page rasters and kept masks: large ones in memory mapped for them alone
+// (core/raster_memory.hpp), which the system hands out zeroed and takes back when the last view
+// of the array goes; smaller ones (small table windows, tiny pages) from the array library.
 //
 // Freed rasters are not kept for reuse: memory kept would have to be cleared for the next
 // raster, which touches every page of it, while fresh memory costs only the pages a raster
@@ -47,33 +47,28 @@ void give_back(void* block_ptr) {
     unmap_raster_memory(block->data, block->bytes);
 }
 
-}  // namespace
-
-py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols) {
+template <class T>
+py::array_t<T> zero_array(std::int64_t rows, std::int64_t cols) {
     std::size_t row_bytes = 0, bytes = 0;
     if (rows > 0 && cols > 0 &&
-        (__builtin_mul_overflow(static_cast<std::size_t>(cols), sizeof(std::int64_t),
-                                &row_bytes) ||
+        (__builtin_mul_overflow(static_cast<std::size_t>(cols), sizeof(T), &row_bytes) ||
          __builtin_mul_overflow(static_cast<std::size_t>(rows), row_bytes, &bytes) ||
          bytes > static_cast<std::size_t>(PTRDIFF_MAX)))
         throw py::value_error("a raster of " + std::to_string(rows) + " x " +
                               std::to_string(cols) + " cells is too large");
     const bool own = !kSanitized && rows > 0 && cols > 0 && bytes >= kOwnMemoryFrom;
     if (!own) {
-        // numpy.zeros and its int64 type, looked up once: a page makes many small rasters.
-        PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<std::pair<py::object, py::object>>
-            numpy_zeros;
-        const auto& [zeros, int64] =
+        // numpy.zeros, looked up once: a page makes many small rasters.
+        PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> numpy_zeros;
+        const py::object& zeros =
             numpy_zeros
-                .call_once_and_store_result([] {
-                    py::object numpy = py::module_::import("numpy");
-                    return std::pair{numpy.attr("zeros"), numpy.attr("int64")};
-                })
+                .call_once_and_store_result(
+                    [] { return py::module_::import("numpy").attr("zeros"); })
                 .get_stored();
-        return zeros(py::make_tuple(rows, cols), "dtype"_a = int64);
+        return zeros(py::make_tuple(rows, cols), "dtype"_a = py::dtype::of<T>());
     }
     auto block = std::make_unique<Block>(Block{map_raster_memory(bytes), bytes});
-    auto* data = static_cast<std::int64_t*>(block->data);
+    auto* data = static_cast<T*>(block->data);
     py::capsule owner;
     try {
         owner = py::capsule(block.get(), &give_back);
@@ -83,8 +78,18 @@ py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols) {
     }
     // The array's base owns the block from here on and gives it back when the last view goes.
     block.release();
-    constexpr auto cell = static_cast<py::ssize_t>(sizeof(std::int64_t));
-    return py::array_t<std::int64_t>({rows, cols}, {cols * cell, cell}, data, owner);
+    constexpr auto cell = static_cast<py::ssize_t>(sizeof(T));
+    return py::array_t<T>({rows, cols}, {cols * cell, cell}, data, owner);
+}
+
+}  // namespace
+
+py::array_t<std::int64_t> zero_raster(std::int64_t rows, std::int64_t cols) {
+    return zero_array<std::int64_t>(rows, cols);
+}
+
+py::array_t<std::uint8_t> zero_mask(std::int64_t rows, std::int64_t cols) {
+    return zero_array<std::uint8_t>(rows, cols);
 }
 
 }  // namespace tessarik

@@ -98,14 +98,16 @@ void ImageLayout::recognize_table() {
     require_shape(row, ink.mat().size(), "grid_row");
     require_shape(col, ink.mat().size(), "grid_col");
     const int h = ink.mat().rows, w = ink.mat().cols;
-    // The rules only pass through on their way into the int64 ruling raster.
-    cv::Mat rules(h, w, CV_8UC1);
-    NewMask blocks(h, w);
-    text_blocks(ink.mat(), row.mat(), col.mat(), rules, blocks.mat);
-    py::array_t<std::int64_t> wide({h, w});
-    widen_mask(rules, RasterView<std::int64_t>(wide.mutable_data(), h, w));
+    // Both masks are made in matrices of their own and only their marks are copied into the
+    // page's rasters (zeroed memory), so that a page without rules or text keeps rasters
+    // that take almost no memory. The rules pass through on their way into the int64 raster.
+    cv::Mat rules, blocks;
+    text_blocks(ink.mat(), row.mat(), col.mat(), rules, blocks);
+    py::array_t<std::int64_t> wide = zero_raster(h, w);
+    if (wide.size() > 0) copy_marks(rules, RasterView<std::int64_t>(wide.mutable_data(), h, w));
+    py::array_t<std::uint8_t> text = kept_mask(blocks);
     grid = std::move(wide);
-    block_binary = blocks.checked_array();
+    block_binary = std::move(text);
 }
 
 py::list ImageLayout::split_columns(py::handle self, py::handle mask) const {

@@ -38,7 +38,11 @@
 // Steps that work on a mask take a header over the field's array and give their result a new
 // array: `ArrayMat blocks = mask_mat(block_binary, "block_binary");` to read,
 // `NewMask out(h, w); kernel(blocks.mat(), out.mat); field = out.checked_array();` to make
-// one. Raster windows for tables onto `grid` are numpy slices of it (writes land in `grid`).
+// one. The masks that outlive the analysis (grid, block_binary, the working masks borderless
+// tables view) are made in matrices of their own and only their marks copied into zeroed
+// memory (kept_mask, copy_marks), so that a kept page takes memory only where they hold
+// rules or text. Raster windows for tables onto `grid` are numpy slices of it (writes land in
+// `grid`).
 #pragma once
 
 #include <pybind11/pybind11.h>

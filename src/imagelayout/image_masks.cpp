@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "imagelayout/morphology.hpp"
@@ -80,13 +81,30 @@ void text_blocks(const cv::Mat& binary, const cv::Mat& grid_row, const cv::Mat& 
     footprint_dilate(thinned, blocks, 10, 1);
 }
 
-void widen_mask(const cv::Mat& mask, const RasterView<std::int64_t>& dst) {
+template <class T>
+void copy_marks(const cv::Mat& mask, const RasterView<T>& dst) {
     if (mask.type() != CV_8UC1 || mask.rows != dst.rows() || mask.cols != dst.cols())
-        throw std::invalid_argument("widen_mask: an 8-bit mask of the raster's size is needed");
+        throw std::invalid_argument("copy_marks: an 8-bit mask of the raster's size is needed");
+    constexpr int kWord = sizeof(std::uint64_t);
     for (int y = 0; y < mask.rows; ++y) {
         const std::uint8_t* row = mask.ptr<std::uint8_t>(y);
-        for (int x = 0; x < mask.cols; ++x) dst(y, x) = row[x];
+        int x = 0;
+        while (x < mask.cols) {
+            // Masks are mostly zero: eight unmarked cells are passed over at once.
+            if (std::uint64_t word = 0; x + kWord <= mask.cols) {
+                std::memcpy(&word, row + x, kWord);
+                if (word == 0) {
+                    x += kWord;
+                    continue;
+                }
+            }
+            if (row[x] != 0) dst(y, x) = static_cast<T>(row[x]);
+            ++x;
+        }
     }
 }
+
+template void copy_marks(const cv::Mat&, const RasterView<std::int64_t>&);
+template void copy_marks(const cv::Mat&, const RasterView<std::uint8_t>&);
 
 }  // namespace tessarik

@@ -9,7 +9,7 @@
 //   row_rules(binary, grid_row);            // horizontal runs of >= W/20, thickened by W/300
 //   column_rules(binary, grid_col);         // vertical runs of >= H/20, thickened by H/300
 //   text_blocks(binary, grid_row, grid_col, rules, blocks);
-//   widen_mask(rules, grid);                // the ruling raster tables draw into is int64
+//   copy_marks(rules, grid);                // into the page's zero int64 ruling raster
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -48,7 +48,12 @@ void column_rules(const cv::Mat& binary, cv::Mat& dst);
 void text_blocks(const cv::Mat& binary, const cv::Mat& grid_row, const cv::Mat& grid_col,
                  cv::Mat& rules, cv::Mat& blocks);
 
-// Copies an 8-bit mask into a raster of the same size (OpenCV has no 64-bit integer depth).
-void widen_mask(const cv::Mat& mask, const RasterView<std::int64_t>& dst);
+// Copies the marked (non-zero) cells of an 8-bit mask into a raster of the same size that is
+// zero, and writes nothing else: the masks a page keeps (its int64 ruling raster, for which
+// OpenCV has no depth, and its text raster) lie in memory that takes room only where it is
+// written (core/raster_memory.hpp), while OpenCV writes every cell of its results. An 8-bit
+// mask of another size is a std::invalid_argument. T is std::int64_t or std::uint8_t.
+template <class T>
+void copy_marks(const cv::Mat& mask, const RasterView<T>& dst);
 
 }  // namespace tessarik

@@ -109,11 +109,13 @@ ImageLayout::Borderless ImageLayout::layout_no_line(py::handle block_binary_in) 
         throw py::value_error("the text-block mask has shape " + shape_text(block_binary_in) +
                               " but the image is " + std::to_string(rows) + " x " +
                               std::to_string(cols));
-    NewMask working(h, w);
-    smear_text_rows(text.mat(), working.mat);
-    Borderless out{py::list(), working.checked_array()};
+    // The borderless tables keep windows onto the working mask: it is kept as the page's
+    // text raster is, its marks copied into zeroed memory (kept_mask).
+    cv::Mat working;
+    smear_text_rows(text.mat(), working);
+    Borderless out{py::list(), kept_mask(working)};
     const BorderlessLayout layout = lay_out_bands(RasterView<const std::uint8_t>(
-        working.mat.data, h, w, static_cast<std::ptrdiff_t>(working.mat.step1()), 1));
+        working.data, h, w, static_cast<std::ptrdiff_t>(working.step1()), 1));
 
     const py::object grid_mask = grid;
     visit_raster(grid_mask, Access::write, [&](auto g) { paint_strokes(g, layout.strokes); });

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ndarray.hpp"
+#include "imagelayout/image_masks.hpp"
+
 namespace tessarik {
 
 namespace {
@@ -102,6 +105,13 @@ py::array_t<std::uint8_t> NewMask::checked_array() const {
                              mat.cols != array.shape(1) || mat.type() != CV_8UC1))
         throw std::logic_error("an image kernel wrote its mask somewhere else");
     return array;
+}
+
+py::array_t<std::uint8_t> kept_mask(const cv::Mat& mask) {
+    py::array_t<std::uint8_t> kept = zero_mask(mask.rows, mask.cols);
+    if (kept.size() > 0)
+        copy_marks(mask, RasterView<std::uint8_t>(kept.mutable_data(), mask.rows, mask.cols));
+    return kept;
 }
 
 std::string path_bytes(py::handle path) {

@@ -5,6 +5,7 @@
 //   NewMask out(rows, cols);               // a new uint8 array and a header over it
 //   ink_mask(image.mat(), out.mat);        // the kernel writes into the array
 //   self.binary = out.checked_array();     // the array, checked to hold what it wrote
+//   self.block_binary = kept_mask(blocks); // a mask the page keeps: only its marks written
 //
 // OpenCV addresses rows at any positive stride but needs each row's pixels and channels packed
 // and aligned in the machine's byte order; a column strip (img[:, l:r]) qualifies, a
@@ -51,6 +52,13 @@ struct NewMask {
     // keeps its header over the same memory.
     py::array_t<std::uint8_t> checked_array() const;
 };
+
+// A new uint8 array holding an 8-bit mask (CV_8UC1) that outlives the analysis: the page's text
+// raster and the masks its tables' windows view. OpenCV writes every cell of its results, so
+// the mask is made in a matrix of the analysis's own and only its marked cells are copied into
+// zeroed memory (zero_mask, copy_marks): memory pages without a mark take no memory. Its
+// values, type and shape are the mask's.
+py::array_t<std::uint8_t> kept_mask(const cv::Mat& mask);
 
 // A file-system path (str, bytes or path-like) as the bytes the system takes.
 std::string path_bytes(py::handle path);

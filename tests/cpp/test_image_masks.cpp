@@ -4,8 +4,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <vector>
 
+#include "core/raster_memory.hpp"
 #include "imagelayout/morphology.hpp"
 
 namespace tessarik {
@@ -113,15 +115,55 @@ TEST(TextBlocks, RulesAreTakenOutAndLettersMerge) {
     EXPECT_EQ(blocks.at<uchar>(63, 53), 1);  // the gap between the letters is filled
 }
 
-TEST(WidenMask, CopiesValuesIntoTheRaster) {
-    cv::Mat mask = cv::Mat::zeros(3, 4, CV_8UC1);
+TEST(CopyMarks, WritesTheMarkedCellsAndNothingElse) {
+    cv::Mat mask = cv::Mat::zeros(3, 12, CV_8UC1);
     mask.at<uchar>(1, 2) = 1;
-    std::vector<std::int64_t> memory(12, 9);
-    widen_mask(mask, RasterView<std::int64_t>(memory.data(), 3, 4));
-    EXPECT_EQ(memory[6], 1);
-    EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), 11);
-    EXPECT_THROW(widen_mask(mask, RasterView<std::int64_t>(memory.data(), 4, 3)),
+    mask.at<uchar>(2, 11) = 3;
+    std::vector<std::int64_t> wide(36, 9);  // 9 where nothing is to be written
+    copy_marks(mask, RasterView<std::int64_t>(wide.data(), 3, 12));
+    EXPECT_EQ(wide[14], 1);
+    EXPECT_EQ(wide[35], 3);
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), 9), 34);
+    std::vector<std::uint8_t> narrow(3 * 16, 9);  // rows 16 cells apart
+    copy_marks(mask, RasterView<std::uint8_t>(narrow.data(), 3, 12, 16, 1));
+    EXPECT_EQ(narrow[18], 1);
+    EXPECT_EQ(narrow[43], 3);
+    EXPECT_EQ(std::count(narrow.begin(), narrow.end(), 9), 46);
+    EXPECT_THROW(copy_marks(mask, RasterView<std::int64_t>(wide.data(), 4, 3)),
                  std::invalid_argument);
+    EXPECT_THROW(copy_marks(cv::Mat::zeros(3, 12, CV_16UC1),
+                            RasterView<std::int64_t>(wide.data(), 3, 12)),
+                 std::invalid_argument);
+}
+
+// The masks a page keeps lie in zeroed memory of their own: copied into it, a mask with a rule
+// and a speck takes in only the memory pages of their rows.
+TEST(CopyMarks, TakesInOnlyTheMemoryOfMarkedRows) {
+    if (!page_map_trusted()) GTEST_SKIP() << "the system does not tell which pages were written";
+    const auto page = static_cast<int>(memory_page_bytes());
+    const int rows = 64;
+    cv::Mat mask = cv::Mat::zeros(rows, page, CV_8UC1);  // one memory page per uint8 row
+    mask.row(10).setTo(1);
+    mask.at<uchar>(40, page - 1) = 1;
+    const std::vector<RowRange> marked{{10, 11}, {40, 41}};
+    {
+        const auto bytes = static_cast<std::size_t>(rows) * page;
+        void* block = map_raster_memory(bytes);
+        const RasterView<std::uint8_t> text(static_cast<std::uint8_t*>(block), rows, page);
+        copy_marks(mask, text);
+        EXPECT_EQ(rows_in_use(text), marked);
+        EXPECT_EQ(text(10, 0), 1);
+        unmap_raster_memory(block, bytes);
+    }
+    {
+        const auto bytes = static_cast<std::size_t>(rows) * page * sizeof(std::int64_t);
+        void* block = map_raster_memory(bytes);
+        const RasterView<std::int64_t> grid(static_cast<std::int64_t*>(block), rows, page);
+        copy_marks(mask, grid);
+        EXPECT_EQ(rows_in_use(grid), marked);
+        EXPECT_EQ(grid(40, page - 1), 1);
+        unmap_raster_memory(block, bytes);
+    }
 }
 
 }  // namespace

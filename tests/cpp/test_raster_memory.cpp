@@ -1,10 +1,13 @@
 #include "core/raster_memory.hpp"
 #include "page/cells.hpp"
+#include "page/columns.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -133,6 +136,80 @@ TEST(PrepareToPaint, AsksOnlyForMemoryThePaintingWrites) {
     EXPECT_EQ(rows_in_use(second_pages), (Rows{{0, 1}, {10, 12}}));
     EXPECT_EQ(rows_in_use(r), (Rows{{0, 1}, {2, 12}}));
     EXPECT_FALSE(r.any_set());
+}
+
+// Page maps that do not report what this process wrote. A blank one (kernels that blank the
+// map) and a full one fail where the system's passes; so does the system's own read one page
+// off, as a map of other addresses (an emulator's, a binary translator's) reads.
+bool blank_page_map(std::uintptr_t, std::vector<std::uint64_t>& entries) {
+    std::fill(entries.begin(), entries.end(), 0);
+    return true;
+}
+bool full_page_map(std::uintptr_t, std::vector<std::uint64_t>& entries) {
+    std::fill(entries.begin(), entries.end(), std::uint64_t{1} << 63);
+    return true;
+}
+bool shifted_page_map(std::uintptr_t first_page, std::vector<std::uint64_t>& entries) {
+    const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto want = static_cast<ssize_t>(entries.size() * sizeof(std::uint64_t));
+    const ssize_t got = pread(fd, entries.data(), static_cast<std::size_t>(want),
+                              static_cast<off_t>((first_page + 1) * sizeof(std::uint64_t)));
+    close(fd);
+    return got == want;
+}
+
+// Puts a page-map reader in for one test, and the system's back after it.
+class PageMapReadThrough {
+public:
+    explicit PageMapReadThrough(PageMapReader reader) { read_page_map_through(reader); }
+    ~PageMapReadThrough() { read_page_map_through(nullptr); }
+    PageMapReadThrough(const PageMapReadThrough&) = delete;
+    PageMapReadThrough& operator=(const PageMapReadThrough&) = delete;
+};
+
+bool system_page_map_opens() {
+    const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
+TEST(PageMap, TheSystemsMapProvesItself) {
+    if (!system_page_map_opens()) GTEST_SKIP() << "the system has no page map";
+    EXPECT_TRUE(page_map_trusted());
+}
+
+TEST_F(PageRowRaster, AMapThatFailsItsCheckLeavesEveryRowInUse) {
+    const auto r = raster();
+    r(3, 0) = 1;  // rows holding rules
+    r(17, 5) = 1;
+    const struct {
+        const char* name;
+        PageMapReader reader;
+    } maps[] = {{"blank", &blank_page_map}, {"full", &full_page_map},
+                {"shifted", &shifted_page_map}};
+    for (const auto& map : maps) {
+        SCOPED_TRACE(map.name);
+        const PageMapReadThrough through(map.reader);
+        EXPECT_FALSE(page_map_trusted());
+        EXPECT_EQ(rows_in_use(r), (Rows{{0, kRows}}));
+        EXPECT_EQ(rows_in_use(r.window(10, 0, 20, cols_)), (Rows{{0, 10}}));
+    }
+    if (!system_page_map_opens()) return;
+    EXPECT_EQ(rows_in_use(r), (Rows{{3, 4}, {17, 18}}));  // the system's map is back
+}
+
+TEST_F(PageRowRaster, RulesAreStillAddedUnderAMapThatReportsNothing) {
+    // A column raster with rules, added into the page as the column split does: under a page
+    // map that reports nothing present, a walk that trusted it would add no rule.
+    const auto column = raster();
+    for (std::ptrdiff_t y : {2, 20, 21, 38}) column(y, 4) = 1;
+    std::vector<std::int64_t> page_cells(static_cast<std::size_t>(kRows * cols_), 0);
+    const RasterView<std::int64_t> page(page_cells.data(), kRows, cols_);
+    const PageMapReadThrough through(&blank_page_map);
+    add_raster(page, column, rows_in_use(column));
+    EXPECT_EQ(std::count(page_cells.begin(), page_cells.end(), 1), 4);
+    for (std::ptrdiff_t y : {2, 20, 21, 38}) EXPECT_EQ(page(y, 4), 1) << "row " << y;
 }
 
 TEST(RowsInUse, OtherMemoryHasEveryRowInUse) {
