@@ -114,8 +114,8 @@ RecognisedLine line_of(py::handle text, py::handle corners, std::size_t index) {
     points.reserve(n);
     for (std::size_t k = 0; k < n; ++k) points.push_back(point(corners[py::int_(k)]));
     const py::str line_text = py::reinterpret_borrow<py::str>(text);
-    if (n == 4) return {line_text, points[0].first, points[0].second, points[2].first,
-                        points[2].second};
+    if (n == 4)
+        return {line_text, points[0].first, points[0].second, points[2].first, points[2].second};
     RecognisedLine line{line_text, points[0].first, points[0].second, points[0].first,
                         points[0].second};
     for (const auto& [x, y] : points) {

@@ -23,7 +23,8 @@ def undecodable(page, when):
     """The warning about page `page`'s damaged image: `when` is "parse" (its pictures will show
     the page) or "pixmap" (the picture shows it)."""
     outcome = "its pictures will show the page" if when == "parse" else "the picture shows the page"
-    return rf"^page {page}: PyMuPDF cannot decode the embedded image \d+ \(code=\d+: .+\); {outcome}"
+    return (rf"^page {page}: PyMuPDF cannot decode the embedded image \d+ \(code=\d+: .+\); "
+            + outcome)
 
 
 def parsed(td, pdf, page=1):
