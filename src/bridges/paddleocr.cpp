@@ -1,5 +1,7 @@
 #include "bridges/paddleocr.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <pybind11/numpy.h>
@@ -9,21 +11,6 @@ namespace tessarik::paddleocr {
 namespace {
 
 enum class AnswerForm { line_list, per_image_lists, per_image_results };
-
-double number(py::handle v) {
-    const double d = PyFloat_AsDouble(v.ptr());
-    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    return d;
-}
-
-// A corner point: a sequence of exactly two numbers (a list, or a row of a numpy array).
-std::pair<double, double> point(py::handle p) {
-    py::sequence xy = py::reinterpret_borrow<py::object>(p);
-    if (py::len(xy) != 2)
-        throw py::value_error("an OCR corner point must be (x, y), got " +
-                              std::to_string(py::len(xy)) + " values");
-    return {number(xy[0]), number(xy[1])};
-}
 
 std::string type_of(py::handle h) { return Py_TYPE(h.ptr())->tp_name; }
 
@@ -35,11 +22,45 @@ std::string type_of(py::handle h) { return Py_TYPE(h.ptr())->tp_name; }
                          "mapping per image");
 }
 
-// Lists, tuples and numpy arrays: what the engine builds its answers of. Other objects that
-// index (texts, mapping-like results that are not mappings) never hold lines, and reading
-// them by position would fail with their own errors.
+// Lists, tuples and numpy arrays: what the engine builds its answers of, down to the corner
+// points of a line. Other objects that index (texts, mappings, mapping-like results that are
+// not mappings) never hold lines or points, and reading them by position would fail with
+// their own errors.
 bool is_sequence(py::handle h) {
     return PyList_Check(h.ptr()) || PyTuple_Check(h.ptr()) || py::isinstance<py::array>(h);
+}
+
+// A corner coordinate: a real number, finite as a double (an engine's NaN or infinity would
+// make a box that lies nowhere, and an integer beyond the double range none at all).
+double coordinate(py::handle v) {
+    const double d = PyFloat_AsDouble(v.ptr());
+    if (d == -1.0 && PyErr_Occurred()) {
+        if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+            PyErr_Clear();
+            throw py::value_error("an OCR corner coordinate must fit in a float, got " +
+                                  type_of(v) + " too large for one");
+        }
+        if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+            PyErr_Clear();
+            throw py::type_error("an OCR corner coordinate must be a number, got " + type_of(v));
+        }
+        throw py::error_already_set();
+    }
+    if (!std::isfinite(d))
+        throw py::value_error("an OCR corner coordinate must be finite, got " +
+                              py::repr(py::float_(d)).cast<std::string>());
+    return d;
+}
+
+// A corner point: a sequence of exactly two numbers (a list, or a row of a numpy array).
+std::pair<double, double> point(py::handle p) {
+    if (!is_sequence(p))
+        throw py::type_error("an OCR corner point must be (x, y), got " + type_of(p));
+    py::sequence xy = py::reinterpret_borrow<py::object>(p);
+    if (py::len(xy) != 2)
+        throw py::value_error("an OCR corner point must be (x, y), got " +
+                              std::to_string(py::len(xy)) + " values");
+    return {coordinate(xy[0]), coordinate(xy[1])};
 }
 
 bool is_mapping(py::handle h) {
@@ -77,16 +98,48 @@ bool has_text(py::handle text) {
     return py::len(text.attr("strip")()) != 0;
 }
 
-RecognisedLine line_of(py::handle text, py::handle corners) {
-    const auto [x0, y0] = point(corners[py::int_(0)]);
-    const auto [x1, y1] = point(corners[py::int_(2)]);
-    return {py::reinterpret_borrow<py::str>(text), x0, y0, x1, y1};
+// Line `index` of the answer, from its text and the corner points of its polygon. A
+// quadrilateral gives its first (top-left) and third (bottom-right) corner as they come; any
+// other polygon (engines in polygon modes trace a line with more points) the bounding box of
+// all its corners.
+RecognisedLine line_of(py::handle text, py::handle corners, std::size_t index) {
+    if (!is_sequence(corners))
+        throw py::type_error("the corner points of an OCR line must be a sequence, got " +
+                             type_of(corners));
+    const auto n = py::len(corners);
+    if (n < 3)
+        throw py::value_error("OCR line " + std::to_string(index) + " has " + std::to_string(n) +
+                              " corner points, fewer than the 3 of a polygon");
+    std::vector<std::pair<double, double>> points;
+    points.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) points.push_back(point(corners[py::int_(k)]));
+    const py::str line_text = py::reinterpret_borrow<py::str>(text);
+    if (n == 4)
+        return {line_text, points[0].first, points[0].second, points[2].first, points[2].second};
+    RecognisedLine line{line_text, points[0].first, points[0].second, points[0].first,
+                        points[0].second};
+    for (const auto& [x, y] : points) {
+        line.x0 = std::min(line.x0, x);
+        line.y0 = std::min(line.y0, y);
+        line.x1 = std::max(line.x1, x);
+        line.y1 = std::max(line.y1, y);
+    }
+    return line;
 }
 
-// [points, ..., (text, confidence)]
-void read_entry(py::handle entry, std::vector<RecognisedLine>& lines) {
+// [points, ..., (text, confidence)], line `index` of its list.
+void read_entry(py::handle entry, std::size_t index, std::vector<RecognisedLine>& lines) {
     const py::object text = entry[py::int_(-1)][py::int_(0)];
-    if (has_text(text)) lines.push_back(line_of(text, entry[py::int_(0)]));
+    if (has_text(text)) lines.push_back(line_of(text, entry[py::int_(0)], index));
+}
+
+// A list of lines of a result: a sequence, which a mapping only looks like.
+py::object result_lines(py::handle result, const char* key) {
+    py::object lines = result[key];
+    if (!is_sequence(lines))
+        throw py::type_error(std::string("an OCR result's \"") + key +
+                             "\" must be a sequence, got " + type_of(lines));
+    return lines;
 }
 
 // An engine that straightens the page first (turns or unwarps it) gives the corners of its lines
@@ -110,15 +163,15 @@ void read_result(py::handle result, std::vector<RecognisedLine>& lines) {
     if (!result.contains("rec_texts") || !result.contains("rec_polys"))
         unreadable("a list of " + type_of(result) + " without \"rec_texts\" and \"rec_polys\"");
     require_unstraightened(result);
-    const py::object texts = result["rec_texts"];
-    const py::object polys = result["rec_polys"];
+    const py::object texts = result_lines(result, "rec_texts");
+    const py::object polys = result_lines(result, "rec_polys");
     const auto n = py::len(texts);
     if (py::len(polys) != n)
         throw py::value_error("an OCR result has " + std::to_string(n) + " texts but " +
                               std::to_string(py::len(polys)) + " corner polygons");
     for (std::size_t i = 0; i < n; ++i) {
         const py::object text = texts[py::int_(i)];
-        if (has_text(text)) lines.push_back(line_of(text, polys[py::int_(i)]));
+        if (has_text(text)) lines.push_back(line_of(text, polys[py::int_(i)], i));
     }
 }
 
@@ -126,7 +179,8 @@ void read_result(py::handle result, std::vector<RecognisedLine>& lines) {
 void read_image_lines(py::handle image_lines, std::vector<RecognisedLine>& lines) {
     if (image_lines.is_none()) return;
     if (!is_sequence(image_lines)) unreadable("a list of " + type_of(image_lines));
-    for (py::handle entry : image_lines) read_entry(entry, lines);
+    std::size_t index = 0;
+    for (py::handle entry : image_lines) read_entry(entry, index++, lines);
 }
 
 // The answer's items, read once. A text or a mapping would iterate, but into characters or
@@ -178,7 +232,7 @@ std::vector<RecognisedLine> recognise(py::handle engine, py::handle image) {
     if (items.empty()) return lines;
     switch (form_of(items[0], answer)) {
         case AnswerForm::line_list:
-            for (py::handle entry : items) read_entry(entry, lines);
+            for (std::size_t i = 0; i < items.size(); ++i) read_entry(items[i], i, lines);
             break;
         case AnswerForm::per_image_lists:
             for (py::handle image_lines : items) read_image_lines(image_lines, lines);

@@ -8,7 +8,8 @@
 //   one result per image (3.x)    [result], a mapping (OCRResult derives from dict) whose
 //                                 "rec_texts", "rec_scores" and "rec_polys" hold line i's text,
 //                                 confidence and corner points (a 4 x 2 integer array).
-// Corner points run clockwise from the top-left in every form.
+// Corner points run clockwise from the top-left in every form: four of them, or more in the
+// engine's polygon modes, which trace a curved or slanted line.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -29,8 +30,9 @@ py::object create_engine(py::handle engine_class);
 // The engine the module holds now, or None.
 py::object current_engine();
 
-// One recognised text line: its text and the corners the engine gives first (top-left) and
-// third (bottom-right), in pixels of the image passed.
+// One recognised text line: its text and its box in pixels of the image passed: of a
+// quadrilateral, the corners the engine gives first (top-left) and third (bottom-right); of
+// any other polygon, the bounding box of all its corners.
 struct RecognisedLine {
     py::str text;
     double x0, y0, x1, y1;
@@ -38,8 +40,11 @@ struct RecognisedLine {
 
 // engine.ocr(image), read line by line in the engine's order, whatever its answer form.
 // Lines whose text is empty or white space are skipped before their points are read. An
-// answer in none of the forms is a TypeError naming its type; a malformed line within one is
-// a TypeError, IndexError or ValueError.
+// answer in none of the forms is a TypeError naming its type. A malformed line within one is
+// a TypeError where a value has the wrong type (a mapping where a sequence belongs, a
+// coordinate that is no number) and a ValueError where it has a wrong value (a polygon of
+// fewer than 3 corners, naming the line's index; a point that is no pair; a coordinate that
+// is not finite or beyond the range of a float); an entry missing its parts an IndexError.
 std::vector<RecognisedLine> recognise(py::handle engine, py::handle image);
 
 }  // namespace tessarik::paddleocr

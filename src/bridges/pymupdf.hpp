@@ -6,6 +6,8 @@
 #include <pybind11/pybind11.h>
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tessarik::pymupdf {
@@ -42,16 +44,27 @@ py::object image_list(py::handle page);
 // The rectangles where the image with cross-reference number `xref` is drawn on the page, in
 // drawing order; empty when it is listed but never drawn.
 py::object image_rects(py::handle page, py::handle xref);
-// The rectangles (x0, y0, x1, y1) where each of the given images is drawn on the page, one
-// list per cross-reference number in the order given. The library finds an image at every
-// place where an image with the same pixels is drawn (image_rects); here each place goes to
-// the first of the images found there only, so that two objects with equal pixels make one
-// picture per place while different images drawn at one rectangle keep a picture each. Found
-// from one text page of the page's images, decoding an image only where its pixels must be
-// compared. Page objects other than the library's own are searched one image at a time, and
-// there a rectangle an earlier image took is not given again.
-std::vector<std::vector<std::array<double, 4>>> image_rects_by_xref(
-    py::handle page, const std::vector<py::object>& xrefs);
+// Where each of the given images is drawn on the page, one entry per cross-reference number in
+// the order given: the rectangles (x0, y0, x1, y1), and why the library cannot decode the
+// image, if it cannot. The library finds an image at every place where an image with the same
+// pixels is drawn (image_rects); here each place goes to the first of the images found there
+// only, so that two objects with equal pixels make one picture per place while different
+// images drawn at one rectangle keep a picture each. Found from one text page of the page's
+// images, decoding an image only where its pixels must be compared. Page objects other than
+// the library's own are searched one image at a time, and there a rectangle an earlier image
+// took is not given again.
+// An image the library cannot load (a width of 0, JPX data without its header) is drawn
+// nowhere by it: its places are found on a copy of the page where a decodable stand-in takes
+// its place. One that loads but whose pixels cannot be decoded is found where it is drawn, its
+// pixels equal to no other image's, and is reported when its pixels had to be compared.
+struct ImagePlaces {
+    std::vector<std::array<double, 4>> rects;
+    std::optional<std::string> undecodable;  // the library's message
+};
+std::vector<ImagePlaces> image_rects_by_xref(py::handle page, const std::vector<py::object>& xrefs);
+// Whether an error is one the PDF library (MuPDF) raised itself: a damaged or unsupported
+// object, a limit reached; not an error of a call's arguments.
+bool is_library_error(const py::error_already_set& e);
 // The page's vector drawings, each a mapping with "rect" (x0, y0, x1, y1) and "fill" (colour
 // components, or None).
 py::object drawings(py::handle page);
@@ -61,6 +74,10 @@ py::object get_pixmap(py::handle page, py::handle matrix, py::handle clip);
 // A region given in the unrotated frame (text, drawings and elements), as the page displays
 // it: the frame in which a render reads its clip. Unchanged on a page that is not rotated.
 py::object displayed_rect(py::handle page, py::handle rect);
+// The rendering transform that gives a region of the page at zoom 3 in the unrotated frame,
+// upright as the page's content stands, for a clip given as the page displays it; the default
+// transform on a page that is not rotated.
+py::object upright_zoom3_matrix(py::handle page);
 // Whether the page is displayed turned by 90 or 270 degrees.
 bool quarter_turned(py::handle page);
 py::object annots(py::handle page, py::handle types);
@@ -124,7 +141,8 @@ py::object page_rotation(py::handle page);
 py::object page_frame(py::handle page);
 // Text and image blocks as (x0, y0, x1, y1, text, number, type) tuples; type 1 is an image.
 py::object text_blocks(py::handle page);
-// The rectangles of the page's vector drawings and of every placement of its images.
+// The rectangles of the page's vector drawings and of every placement of its images (those of
+// an image the library cannot load found as image_rects_by_xref finds them).
 py::list drawing_rects(py::handle page);
 py::list image_rects(py::handle page);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "elements/base_element.hpp"
 #include "elements/text_line.hpp"
@@ -49,6 +50,12 @@ public:
     int visit_refs(visitproc visit, void* arg) const override;
     void clear_refs() override;
 };
+
+// Warns (UserWarning, through the interpreter's warnings) that PyMuPDF cannot decode the
+// embedded image `xref` of `page`, for `reason`, and says what its picture shows instead
+// (`outcome`). Raises when the warning is turned into an error.
+void warn_undecodable_image(py::handle page, py::handle xref, const std::string& reason,
+                            const std::string& outcome);
 
 // The depth of the section number at the start of `text`: the run of digits and dots there,
 // without its outer dots, counted in dot-separated parts (1 when there is no such run).

@@ -32,32 +32,68 @@ Source source_of(const Graph& g) {
     return is_true(g.page.attr("is_ocr")) ? Source::scan : Source::page_region;
 }
 
+// The picture's region of the page, rendered at the page's default zoom, as the page displays
+// it or (`upright`) as the page's content stands.
+py::object region_pixmap(const Graph& self, bool upright) {
+    if (is_true(self.page.attr("is_ocr"))) {
+        // Pixels of the zoomed page image back to page units (true division: floats).
+        py::object scale = self.page.attr("scale");
+        return self.page.attr("getPixmap")(
+            py::arg("clip") = py::make_tuple(
+                self.x.to_python() / scale, self.y.to_python() / scale,
+                self.r.to_python() / scale, self.b.to_python() / scale));
+    }
+    // Elements keep the unrotated frame of the page, while the render reads its clip as the
+    // page displays it.
+    py::object clip = rounded_edges(self.rect_edges());
+    py::object own = py::getattr(self.page, "own", py::none());
+    if (own.is_none()) return self.page.attr("getPixmap")(py::arg("clip") = clip);
+    clip = pymupdf::displayed_rect(own, clip);
+    if (upright)
+        return self.page.attr("getPixmap")(py::arg("matrix") = pymupdf::upright_zoom3_matrix(own),
+                                           py::arg("clip") = clip);
+    return self.page.attr("getPixmap")(py::arg("clip") = clip);
+}
+
+// The embedded image. One that the PDF library cannot decode does not cost the document its
+// exports: the picture shows the page rendered at its place instead, upright as the image
+// stands in it (the library draws nothing there, so the render holds what lies around and
+// over the image), or nothing when that render fails too.
+py::object embedded_pixmap(const Graph& self) {
+    std::string reason;
+    try {
+        return pymupdf::image_pixmap(self.page.attr("doc"), self.img_id);
+    } catch (py::error_already_set& e) {
+        if (!pymupdf::is_library_error(e)) throw;
+        reason = py::str(e.value());
+    }
+    py::object pix = py::none();
+    std::string outcome = "the picture shows the page rendered at its place";
+    try {
+        pix = region_pixmap(self, true);
+    } catch (py::error_already_set& e) {
+        if (!pymupdf::is_library_error(e)) throw;
+        outcome = "the page cannot be rendered at its place either (" +
+                  py::str(e.value()).cast<std::string>() + "): the picture has no image";
+    }
+    warn_undecodable_image(self.page, self.img_id, reason, outcome);
+    return pix;
+}
+
 // The embedded image itself when the picture has one, else its page region rendered at the
-// page's default zoom. Nothing is cached: the image comes from the open PDF each time.
+// page's default zoom; None without a page. Nothing is cached: the image comes from the open
+// PDF each time.
 py::object get_pixmap(const Graph& self) {
-    py::object clip;
     switch (source_of(self)) {
         case Source::nothing:
             return py::none();
         case Source::embedded:
-            return pymupdf::image_pixmap(self.page.attr("doc"), self.img_id);
-        case Source::scan: {
-            // Pixels of the zoomed page image back to page units (true division: floats).
-            py::object scale = self.page.attr("scale");
-            clip = py::make_tuple(self.x.to_python() / scale, self.y.to_python() / scale,
-                                  self.r.to_python() / scale, self.b.to_python() / scale);
+            return embedded_pixmap(self);
+        case Source::scan:
+        case Source::page_region:
             break;
-        }
-        case Source::page_region: {
-            // Elements keep the unrotated frame of the page, while the render reads its clip as
-            // the page displays it.
-            clip = rounded_edges(self.rect_edges());
-            py::object own = py::getattr(self.page, "own", py::none());
-            if (!own.is_none()) clip = pymupdf::displayed_rect(own, clip);
-            break;
-        }
     }
-    return self.page.attr("getPixmap")(py::arg("clip") = clip);
+    return region_pixmap(self, false);
 }
 
 // PNG holds grey and RGB (with or without alpha); anything with more colour components
@@ -76,6 +112,7 @@ void save(py::handle self_obj, py::handle file_name) {
     py::object ext = file_name.attr("rsplit")(".", 1)[py::int_(-1)];
     if (ext.equal(py::str("jpg"))) ext = py::str("jpeg");
     py::object pix = self_obj.attr("get_pixmap")();
+    if (pix.is_none()) return;  // an embedded image that can be neither decoded nor rendered
     if (pymupdf::pixmap_components(pix) > 3 && ext.equal(py::str("png"))) {
         save_converted_png(pix, file_name, ext);
         return;
@@ -86,10 +123,21 @@ void save(py::handle self_obj, py::handle file_name) {
 void show(py::handle self_obj) {
     const Graph& self = self_obj.cast<const Graph&>();
     if (self.page.is_none()) return;
-    pillow::show_png(pymupdf::pixmap_png(self_obj.attr("get_pixmap")()), self_obj.attr("text"));
+    py::object pix = self_obj.attr("get_pixmap")();
+    if (pix.is_none()) return;  // an embedded image that can be neither decoded nor rendered
+    pillow::show_png(pymupdf::pixmap_png(pix), self_obj.attr("text"));
 }
 
 }  // namespace
+
+void warn_undecodable_image(py::handle page, py::handle xref, const std::string& reason,
+                            const std::string& outcome) {
+    const std::string index = py::str(py::getattr(page, "index", py::none()));
+    const std::string number = py::str(xref);
+    const std::string message = "page " + index + ": PyMuPDF cannot decode the embedded image " +
+                                number + " (" + reason + "); " + outcome;
+    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+}
 
 bool Graph::renders_turned() const {
     if (source_of(*this) != Source::page_region) return false;
@@ -105,7 +153,9 @@ void init_graph(py::module_& m) {
                       "pictures.");
     def_method(cls, "get_pixmap", &get_pixmap,
                "The picture's image as a PyMuPDF pixmap (the embedded image, else the page "
-               "region\nrendered at zoom 3), or None without a page.");
+               "region\nrendered at zoom 3), or None without a page. An embedded image that "
+               "PyMuPDF cannot\ndecode gives the page rendered at its place (None when that "
+               "fails too), with a\nUserWarning naming the page.");
     cls.def("save", &save, py::arg("file_name"),
             "Writes the picture's image to the file `file_name`, in the format of its "
             "extension.");

@@ -84,11 +84,12 @@ void add_table(py::handle document, py::handle table) {
 }
 
 // The picture inline at the element's size in points (as displayed), then its caption (the
-// whole text, white) when the text is not blank. A picture whose image holds no pixel (its
-// rectangle lies off the page) has nothing to show and keeps only its caption.
+// whole text, white) when the text is not blank. A picture without an image (its embedded
+// image can be neither decoded nor rendered) or whose image holds no pixel (its rectangle lies
+// off the page) has nothing to show and keeps only its caption.
 void add_picture(py::handle document, py::handle graph) {
     py::object pix = graph.attr("get_pixmap")();
-    if (!pymupdf::pixmap_empty(pix)) {
+    if (!pix.is_none() && !pymupdf::pixmap_empty(pix)) {
         py::object width = graph.attr("width"), height = graph.attr("height");
         // A render of a quarter-turned page shows the picture as displayed.
         if (graph.cast<const Graph&>().renders_turned()) std::swap(width, height);

@@ -47,12 +47,13 @@ py::str enclosed(const py::str& tag, py::handle text) {
 }
 
 // The picture as a data URL of its PNG, then its caption when the text is not blank. A picture
-// whose image holds no pixel (its rectangle lies off the page) has nothing to show and keeps
-// only its caption.
+// without an image (its embedded image can be neither decoded nor rendered) or whose image
+// holds no pixel (its rectangle lies off the page) has nothing to show and keeps only its
+// caption.
 py::str picture(py::handle graph) {
     py::list parts;
     py::object pix = graph.attr("get_pixmap")();
-    if (!pymupdf::pixmap_empty(pix)) {
+    if (!pix.is_none() && !pymupdf::pixmap_empty(pix)) {
         py::object png = pymupdf::pixmap_png(pix);
         parts.append(py::str("<img src=\"data:image/png;base64,"));
         parts.append(py::module_::import("base64").attr("b64encode")(png).attr("decode")("ascii"));

@@ -80,7 +80,8 @@ public:
     // One picture per place an embedded image is drawn, found by the image's cross-reference
     // number (never by its name, which two images may share). An image listed more than once
     // (once per name it is drawn under) is looked up once; a place where two images with equal
-    // pixels are found (the library finds images by their pixels) is the first one's.
+    // pixels are found (the library finds images by their pixels) is the first one's. An
+    // image the library cannot decode keeps its pictures, and the page goes on (with a warning).
     void add_images(py::handle own, py::handle images) {
         std::set<std::int64_t> seen;
         std::vector<py::object> xrefs;
@@ -89,13 +90,17 @@ public:
             if (seen.insert(xref.cast<std::int64_t>()).second) xrefs.push_back(xref);
         }
         const auto places = pymupdf::image_rects_by_xref(own, xrefs);
-        for (std::size_t i = 0; i < xrefs.size(); ++i)
-            for (const auto& [x0, y0, x1, y1] : places[i]) {
+        for (std::size_t i = 0; i < xrefs.size(); ++i) {
+            if (places[i].undecodable)
+                warn_undecodable_image(page_, xrefs[i], *places[i].undecodable,
+                                       "its pictures will show the page rendered at their place");
+            for (const auto& [x0, y0, x1, y1] : places[i].rects) {
                 if (!drawn_box(x0, y0, x1, y1)) continue;
                 auto g = std::make_unique<Graph>(page_, py::list(), coords(x0, y0, x1, y1));
                 g->img_id = xrefs[i];
                 add(py::cast(std::move(g)));
             }
+        }
     }
 
     // A drawn picture joins the first earlier picture it overlaps enough, which grows;

@@ -107,3 +107,38 @@ def cropped_pdf(offset=(40, 30)):
     dx, dy = offset
     page.set_cropbox(pymupdf.Rect(dx, dy, 400 - 10, 500 - 10))
     return to_bytes(doc)
+
+
+# Embedded images PyMuPDF cannot decode, as damaged files hold them: the first two fail as the
+# image is loaded (MuPDF then draws nothing in its place), the last only once its pixels are
+# decoded.
+UNLOADABLE_IMAGES = {
+    "JPX data without its header": (b"junk", {"Filter": "/JPXDecode"}),
+    "width of zero": (None, {"Width": "0"}),
+}
+UNDECODABLE_PIXELS = (None, {"BitsPerComponent": "7"})
+IMAGE_RECT = (20, 100, 120, 200)
+TWIN_RECT = (200, 100, 300, 200)
+
+
+def broken_image_pdf(breakage, pages=3, broken=1, twin=False, rotation=0):
+    """`pages` pages of 400 x 300, each with a line of text and an image at IMAGE_RECT that holds
+    a caption; page `broken`'s image is damaged by `breakage` (stream bytes or None, and keys to
+    set), and with `twin` that page shows a decodable image at TWIN_RECT too."""
+    data, keys = breakage
+    doc = pymupdf.open()
+    for number in range(pages):
+        page = doc.new_page(width=400, height=300)
+        page.insert_text((20, 30), f"Page {number} text", fontsize=10)
+        xref = page.insert_image(pymupdf.Rect(IMAGE_RECT), pixmap=picture(40, 40, seed=number))
+        page.insert_text((30, 150), f"Figure {number}", fontsize=10)
+        if number != broken:
+            continue
+        if data is not None:
+            doc.update_stream(xref, data, compress=False)  # drops the old filter
+        for key, value in keys.items():
+            doc.xref_set_key(xref, key, value)
+        if twin:
+            page.insert_image(pymupdf.Rect(TWIN_RECT), pixmap=picture(30, 30, seed=99))
+        page.set_rotation(rotation)
+    return to_bytes(doc)

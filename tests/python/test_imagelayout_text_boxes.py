@@ -111,7 +111,7 @@ def test_boxes_keep_the_engines_order_and_repeats(td, engine):
 @pytest.mark.parametrize(
     "lines, error",
     [
-        ([([[0, 0], [1, 0]], "ab")], IndexError),             # fewer than three corners
+        ([([[0, 0], [1, 0]], "ab")], ValueError),             # fewer than three corners
         ([([[0, 0, 0], [1, 0], [1, 1]], "ab")], ValueError),  # a corner that is no pair
         ([([[0, 0], [1, 0], ["a", 1]], "ab")], TypeError),
         ([(corners(0, 0, 1, 1), b"ab")], TypeError),          # a text that is no text
@@ -120,6 +120,86 @@ def test_boxes_keep_the_engines_order_and_repeats(td, engine):
 def test_malformed_entries_fail_the_whole_call(td, engine, lines, error):
     engine.lines = [(corners(0, 0, 5, 5), "ok")] + lines
     with pytest.raises(error):
+        td.utils.get_text_boxs(image(10))
+
+
+# A line spanning (100 ... 500, 150 ... 190) traced by an engine in polygon mode.
+OCTAGON = [[100, 150], [300, 150], [500, 150], [500, 170], [500, 190], [300, 190], [100, 190],
+           [100, 170]]
+
+
+@pytest.mark.parametrize(
+    "points, box",
+    [
+        (OCTAGON, (100, 150, 500, 190)),
+        ([[100, 152], [300, 150], [498, 153], [500, 188], [102, 190]], (100, 150, 500, 190)),
+        ([[500, 150], [300, 190], [100, 160]], (100, 150, 500, 190)),  # 3 corners, any order
+    ],
+    ids=["8 corners", "5 corners", "3 corners"],
+)
+def test_a_polygon_of_other_than_four_corners_gives_the_box_of_all_its_corners(td, engine, points,
+                                                                               box):
+    engine.lines = [(points, "abcd")]
+    (found,) = td.utils.get_text_boxs(image(10))
+    assert (found.x, found.y, found.r, found.b) == box
+    assert [(c.x, c.y, c.r, c.b) for c in found.chars] == [
+        (100.0 + 100 * k, 150.0, 200.0 + 100 * k, 190.0) for k in range(4)]
+
+
+INF = float("inf")
+
+
+@pytest.mark.parametrize("engine", ["line list", "per-image lists"], indirect=True)
+@pytest.mark.parametrize(
+    "points, error, message",
+    [
+        ([[0, 0], [1, 1]], ValueError, "OCR line 1 has 2 corner points, fewer than the 3 "),
+        ([], ValueError, "OCR line 1 has 0 corner points"),
+        (corners(0, 0, 10 ** 400, 5), ValueError, "must fit in a float, got int too large"),
+        (corners(0, 0, float("nan"), 5), ValueError, "must be finite, got nan"),
+        (corners(0, INF, 5, 5), ValueError, "must be finite, got inf"),
+        (corners(-INF, 0, 5, 5), ValueError, "must be finite, got -inf"),
+        (dict(enumerate(corners(0, 0, 5, 5))), TypeError,
+         "the corner points of an OCR line must be a sequence, got dict"),
+        ([[0, 0], {"x": 5, "y": 0}, [5, 5], [0, 5]], TypeError,
+         r"an OCR corner point must be \(x, y\), got dict"),
+        (corners(0, 0, "5", 5), TypeError, "an OCR corner coordinate must be a number, got str"),
+    ],
+    ids=["2 corners", "no corner", "integer beyond floats", "nan", "inf", "-inf",
+         "corners in a mapping", "a corner as a mapping", "a coordinate as text"],
+)
+def test_unreadable_corners_are_type_or_value_errors_naming_what_is_wrong(td, engine, points,
+                                                                          error, message):
+    engine.lines = [(corners(0, 0, 5, 5), "ok"), (points, "ab"), (corners(0, 9, 5, 15), "ok")]
+    with pytest.raises(error, match=message):
+        td.utils.get_text_boxs(image(10))
+
+
+@pytest.mark.parametrize(
+    "result, error, message",
+    [
+        (OCRResult(rec_texts={0: "ab"}, rec_polys=[np.zeros((4, 2))]), TypeError,
+         'an OCR result\'s "rec_texts" must be a sequence, got dict'),
+        (OCRResult(rec_texts=["ab"], rec_polys={0: np.zeros((4, 2))}), TypeError,
+         'an OCR result\'s "rec_polys" must be a sequence, got dict'),
+        (OCRResult(rec_texts=["ok", "ab"], rec_polys=[np.zeros((4, 2)), np.zeros((1, 2))]),
+         ValueError, "OCR line 1 has 1 corner points"),
+        (OCRResult(rec_texts=["ab"], rec_polys=[np.array(corners(0, 0, 10 ** 400, 5))]),
+         ValueError, "must fit in a float"),
+        (OCRResult(rec_texts=["ab"], rec_polys=[np.array(corners(0, 0, np.nan, 5))]),
+         ValueError, "must be finite, got nan"),
+    ],
+    ids=["texts in a mapping", "polygons in a mapping", "1 corner", "integer beyond floats",
+         "nan"],
+)
+def test_unreadable_results_are_type_or_value_errors_naming_what_is_wrong(td, monkeypatch, result,
+                                                                          error, message):
+    class Unreadable:
+        def ocr(self, image):
+            return [result]
+
+    monkeypatch.setattr(td, "ocr_engine", Unreadable())
+    with pytest.raises(error, match=message):
         td.utils.get_text_boxs(image(10))
 
 
@@ -241,7 +321,7 @@ def test_an_answer_in_no_known_form_is_a_type_error_naming_its_type(td, monkeypa
     [
         (OCRResult(rec_texts=[b"ab"], rec_polys=[np.zeros((4, 2))]), TypeError),
         (OCRResult(rec_texts=["ab", "c"], rec_polys=[np.zeros((4, 2))]), ValueError),
-        (OCRResult(rec_texts=["ab"], rec_polys=[np.zeros((2, 2))]), IndexError),
+        (OCRResult(rec_texts=["ab"], rec_polys=[np.zeros((2, 2))]), ValueError),
         (OCRResult(rec_texts=["ab"], rec_polys=[np.zeros((4, 3))]), ValueError),
     ],
     ids=["text that is no text", "fewer polygons than texts", "two corners", "3-D corners"],

@@ -127,6 +127,37 @@ def test_a_scan_is_read_alike_whichever_form_the_engine_answers_in(td, monkeypat
     assert page.json() == reference.json() and page.text == reference.text
 
 
+class InPolygons(BlobEngine):
+    """Answers as an engine in polygon mode: each line traced by eight points, clockwise from
+    its top-left."""
+
+    def ocr(self, img):
+        traced = []
+        for corners, found in super().ocr(img):
+            (x0, y0), _, (x1, y1), _ = corners
+            xm, ym = (x0 + x1) / 2, (y0 + y1) / 2
+            traced.append([[[x0, y0], [xm, y0], [x1, y0], [x1, ym], [x1, y1], [xm, y1], [x0, y1],
+                            [x0, ym]], found])
+        return traced
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_a_scan_read_in_polygons_is_read_as_in_quadrilaterals(td, monkeypatch, tmp_path, form):
+    sheet, _, _ = form_sheet()
+    path = sheet.png(tmp_path / "scan.png")
+    page = parse_scan(td, monkeypatch, path, AnsweringIn(InPolygons(sheet), form))
+    reference = parse_scan(td, monkeypatch, path, BlobEngine(sheet))
+    assert page.json() == reference.json() and page.text == reference.text
+    # Each line's characters stand on the line's whole height, not on its top edge.
+    assert placed_chars(page) == placed_chars(reference)
+    assert all(b - y > 20 for _, _, y, _, b in placed_chars(page))
+
+
+def placed_chars(page):
+    return [(c.str, c.x, c.y, c.r, c.b) for m in page.meta_list for line in m.lines
+            for c in line.chars]
+
+
 @pytest.mark.parametrize("form", FORMS)
 def test_a_blank_scan_gives_no_element_in_every_form(td, monkeypatch, tmp_path, capsys, form):
     sheet = Sheet(1123, 794)
