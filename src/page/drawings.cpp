@@ -63,22 +63,35 @@ std::optional<std::vector<PictureBox>> drawing_marks(const std::vector<PathItem>
     for (const PathItem& item : items)
         if (!straight_piece(item)) return std::nullopt;
     std::vector<PictureBox> marks;
-    std::vector<PathItem::Point> outline;  // the joined lines of a filled path so far
-    auto close_outline = [&] {
-        if (!outline.empty()) marks.push_back(bounds(outline));
-        outline.clear();
+    // The lines joined end to start so far: one outline.
+    std::vector<const PathItem*> run;
+    auto close_run = [&] {
+        if (run.empty()) return;
+        // A filled outline fills one area; a stroked one is as many strokes as it has lines,
+        // unless it is the outline of a rectangle, which the library reports so whenever it
+        // draws it through a quarter turn.
+        const bool closed_box = run.size() == 4 && run.back()->points[1] == run.front()->points[0];
+        if (filled || closed_box) {
+            std::vector<PathItem::Point> outline;
+            for (const PathItem* line : run)
+                outline.insert(outline.end(), line->points.begin(), line->points.end());
+            marks.push_back(bounds(outline));
+        } else {
+            for (const PathItem* line : run) marks.push_back(bounds(line->points));
+        }
+        run.clear();
     };
     for (const PathItem& item : items) {
-        const bool joins = filled && item.kind == PathItem::Kind::line &&
-                           (outline.empty() || outline.back() == item.points.front());
-        if (!joins) close_outline();
-        if (filled && item.kind == PathItem::Kind::line) {
-            outline.insert(outline.end(), item.points.begin(), item.points.end());
+        const bool joins = item.kind == PathItem::Kind::line &&
+                           (run.empty() || run.back()->points[1] == item.points[0]);
+        if (!joins) close_run();
+        if (item.kind == PathItem::Kind::line) {
+            run.push_back(&item);
             continue;
         }
         marks.push_back(bounds(item.points));
     }
-    close_outline();
+    close_run();
     if (marks.size() < 2) return std::nullopt;
     return marks;
 }

@@ -66,10 +66,11 @@ struct PathItem {
 
 // The marks a drawing stands for when its path is made of straight axis-parallel pieces only
 // (lines, rectangles, quadrilaterals that are rectangles): the bounds of each mark, as the
-// library would bound it drawn on its own. A stroked path marks every piece; a filled path
-// (with or without a stroke) fills areas, so its rectangles are marks and each run of joined
-// lines (one closed outline) is one mark. Nothing for a path with a curve or a slanted line,
-// or one that makes fewer than two marks: such a drawing is judged whole.
+// library would bound it drawn on its own. A stroked path marks every piece, but for the four
+// lines of a closed rectangle, which are one mark as the rectangle is; a filled path (with or
+// without a stroke) fills areas, so its rectangles are marks and each run of joined lines (one
+// outline) is one mark. Nothing for a path with a curve or a slanted line, or one that makes
+// fewer than two marks: such a drawing is judged whole.
 std::optional<std::vector<PictureBox>> drawing_marks(const std::vector<PathItem>& items,
                                                      bool filled);
 

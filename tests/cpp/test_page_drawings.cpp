@@ -100,6 +100,26 @@ TEST(DrawingMarks, StrokedPathMarksEveryPiece) {
                                                {450, 200, 450, 218}}));
 }
 
+TEST(DrawingMarks, AStrokedClosedRectangleOfLinesIsOneMark) {
+    // A box's outline as four joined lines (as the library reports a rectangle drawn through
+    // a quarter turn), then a rule: two marks. Three joined lines, or four that do not close,
+    // stay strokes of their own.
+    const std::vector<PathItem> box{line(210, 390, 210, 230), line(210, 230, 90, 230),
+                                    line(90, 230, 90, 390), line(90, 390, 210, 390)};
+    auto with_rule = box;
+    with_rule.push_back(line(0, 500, 300, 500));
+    const auto marks = drawing_marks(with_rule, false);
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(*marks, (std::vector<PictureBox>{{90, 230, 210, 390}, {0, 500, 300, 500}}));
+    EXPECT_FALSE(drawing_marks(box, false));  // one mark: the drawing judged whole
+    const auto open = drawing_marks({box[0], box[1], box[2], line(90, 390, 200, 390)}, false);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->size(), 4u);
+    const auto three = drawing_marks({box[0], box[1], box[2]}, false);
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->size(), 3u);
+}
+
 TEST(DrawingMarks, FilledPathMarksItsRectanglesAndOutlines) {
     // Bars as rectangles, then a bar as a closed outline of four lines, then a second outline
     // that does not start where the first ended.
