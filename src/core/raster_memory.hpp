@@ -56,7 +56,9 @@ using PageMapReader = bool (*)(std::uintptr_t first_page, std::vector<std::uint6
 bool page_map_trusted();
 
 // For tests: the page map is read through `reader` from now on (nullptr: the system's own),
-// and must prove itself anew before rows_in_use trusts it.
+// and must prove itself anew before rows_in_use trusts it. Not to be called while other
+// threads work on rasters: their walks would read through the new reader, or trust a map
+// whose check the switch has just undone.
 void read_page_map_through(PageMapReader reader);
 
 // Bytes [begin, end) of a raster.
