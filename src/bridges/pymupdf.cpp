@@ -171,15 +171,238 @@ py::list raw_block_lines(py::handle page, py::handle clip) {
     return out;
 }
 
+QuarterTurn page_turn(py::handle page) {
+    if (page.attr("rotation").cast<long>() % 360 == 0) return {};
+    py::object m = page.attr("rotation_matrix");
+    auto entry = [&](const char* name) { return m.attr(name).cast<double>(); };
+    // The library's rotations are quarter turns; anything else is read unturned.
+    return QuarterTurn::from_matrix(entry("a"), entry("b"), entry("c"), entry("d"), entry("e"),
+                                    entry("f"))
+        .value_or(QuarterTurn{});
+}
+
+namespace {
+
+double number_at(py::handle seq, int i) {
+    // The library gives boxes, points and directions as tuples of floats, read for every
+    // character of a page: those are read directly.
+    PyObject* s = seq.ptr();
+    if (PyTuple_Check(s) && i < PyTuple_GET_SIZE(s)) {
+        PyObject* v = PyTuple_GET_ITEM(s, i);
+        if (PyFloat_CheckExact(v)) return PyFloat_AS_DOUBLE(v);
+    }
+    return py::float_(seq[py::int_(i)]).cast<double>();
+}
+
+std::array<double, 4> four_numbers(py::handle seq) {
+    return {number_at(seq, 0), number_at(seq, 1), number_at(seq, 2), number_at(seq, 3)};
+}
+
+py::tuple turned_edges(py::handle rect, const QuarterTurn& turn) {
+    const auto [x0, y0, x1, y1] = turn.edges(four_numbers(rect));
+    return py::make_tuple(x0, y0, x1, y1);
+}
+
+py::tuple turned_point(py::handle point, const QuarterTurn& turn) {
+    const auto [x, y] = turn.point(number_at(point, 0), number_at(point, 1));
+    return py::make_tuple(x, y);
+}
+
+py::handle interned(const char* key) { return PyUnicode_InternFromString(key); }
+
+// The keys of the raw text dictionary, interned once: they are looked up for every character
+// of a page.
+struct RawKeys {
+    py::handle blocks = interned("blocks"), lines = interned("lines"),
+               spans = interned("spans"), chars = interned("chars"), c = interned("c"),
+               bbox = interned("bbox"), origin = interned("origin"), dir = interned("dir");
+};
+const RawKeys& raw_keys() {
+    static const RawKeys keys;
+    return keys;
+}
+
+// The value under `key` of one of the dictionary's own mappings; null when it has none, or
+// when `d` is anything else a caller put among them.
+py::handle item(py::handle d, py::handle key) {
+    if (!PyDict_Check(d.ptr())) return nullptr;
+    PyObject* v = PyDict_GetItemWithError(d.ptr(), key.ptr());
+    if (!v && PyErr_Occurred()) throw py::error_already_set();
+    return v;
+}
+
+void set_item(py::handle d, py::handle key, const py::object& value) {
+    if (PyDict_SetItem(d.ptr(), key.ptr(), value.ptr()) != 0) throw py::error_already_set();
+}
+
+// Turns raw text lines in place, each mapping once.
+class RawTextTurner {
+public:
+    explicit RawTextTurner(const QuarterTurn& turn) : turn_(turn) {}
+
+    void lines(py::handle lines) {
+        const RawKeys& key = raw_keys();
+        for (py::handle line : lines) {
+            if (!first_visit(line)) continue;
+            turn_box(line);
+            if (py::handle dir = item(line, key.dir)) {
+                const auto [dx, dy] = turn_.direction(number_at(dir, 0), number_at(dir, 1));
+                set_item(line, key.dir, py::make_tuple(dx, dy));
+            }
+            py::handle spans = item(line, key.spans);
+            if (!spans) continue;
+            for (py::handle span : spans) {
+                if (!first_visit(span)) continue;
+                turn_box(span);
+                turn_origin(span);
+                py::handle chars = item(span, key.chars);
+                if (!chars) continue;
+                for (py::handle ch : chars)
+                    if (first_visit(ch)) {
+                        turn_box(ch);
+                        turn_origin(ch);
+                    }
+            }
+        }
+    }
+
+private:
+    // Only the dictionary's own mappings are turned; anything else a caller put among them is
+    // left as it is.
+    bool first_visit(py::handle d) {
+        return PyDict_Check(d.ptr()) && seen_.insert(d.ptr()).second;
+    }
+    void turn_box(py::handle d) {
+        const py::handle key = raw_keys().bbox;
+        if (py::handle bbox = item(d, key)) set_item(d, key, turned_edges(bbox, turn_));
+    }
+    void turn_origin(py::handle d) {
+        const py::handle key = raw_keys().origin;
+        if (py::handle origin = item(d, key)) set_item(d, key, turned_point(origin, turn_));
+    }
+
+    const QuarterTurn& turn_;
+    std::set<PyObject*> seen_;
+};
+
+}  // namespace
+
+py::object turned_rect(py::handle rect, const QuarterTurn& turn) {
+    if (turn.identity()) return py::reinterpret_borrow<py::object>(rect);
+    return module().attr("Rect")(turned_edges(rect, turn));
+}
+
+namespace {
+
+// The characters of a raw text dictionary in reading order (block, line, span); nothing when
+// a line has no spans or a span no characters, where the reading order cannot be told.
+std::optional<std::vector<py::handle>> dict_chars(py::handle dict) {
+    const RawKeys& key = raw_keys();
+    const py::handle blocks = item(dict, key.blocks);
+    if (!blocks) return std::nullopt;
+    std::vector<py::handle> out;
+    for (py::handle block : blocks) {
+        const py::handle lines = item(block, key.lines);
+        if (!lines) continue;  // an image block
+        for (py::handle line : lines) {
+            const py::handle spans = item(line, key.spans);
+            if (!spans) return std::nullopt;
+            for (py::handle span : spans) {
+                const py::handle chars = item(span, key.chars);
+                if (!chars) return std::nullopt;
+                for (py::handle ch : chars) out.push_back(ch);
+            }
+        }
+    }
+    return out;
+}
+
+// A character's box as four numbers; nothing without one.
+std::optional<std::array<double, 4>> char_box(py::handle ch) {
+    const py::handle bbox = item(ch, raw_keys().bbox);
+    if (!bbox) return std::nullopt;
+    return four_numbers(bbox);
+}
+
+// The library computes a character's box in single precision in the frame it reads in, so a
+// reading made through a turn places the characters a few hundred-thousandths of a point off
+// the turned boxes of the page's own reading. Both readings hold the same characters in the
+// same order (the library groups them differently, never reorders them): each character of
+// `shown` takes the turned box and origin of its twin in `unturned`, so that turned back it is
+// exactly the character the page's raw text holds. Nothing changes where the two readings do
+// not pair up, or where either lacks what pairing reads.
+void take_unturned_boxes(py::handle shown, py::handle unturned, const QuarterTurn& turn) {
+    constexpr double kSamePlace = 0.01;
+    const RawKeys& key = raw_keys();
+    const auto own = dict_chars(unturned), turned = dict_chars(shown);
+    if (!own || !turned || own->size() != turned->size()) return;
+    std::vector<std::array<double, 4>> boxes;
+    boxes.reserve(own->size());
+    for (std::size_t i = 0; i < own->size(); ++i) {
+        const py::handle a = item((*own)[i], key.c), b = item((*turned)[i], key.c);
+        if (!a || !b) return;
+        const int same = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
+        if (same < 0) throw py::error_already_set();
+        const auto own_box = char_box((*own)[i]), found = char_box((*turned)[i]);
+        if (!same || !own_box || !found) return;
+        const std::array<double, 4> box = turn.edges(*own_box);
+        for (int k = 0; k < 4; ++k)
+            if (!(std::fabs(box[k] - (*found)[k]) <= kSamePlace)) return;
+        boxes.push_back(box);
+    }
+    for (std::size_t i = 0; i < own->size(); ++i) {
+        const auto& [x0, y0, x1, y1] = boxes[i];
+        set_item((*turned)[i], key.bbox, py::make_tuple(x0, y0, x1, y1));
+        if (py::handle origin = item((*own)[i], key.origin))
+            set_item((*turned)[i], key.origin, turned_point(origin, turn));
+    }
+}
+
+}  // namespace
+
 py::object page_raw_dict(py::handle page) {
     return page.attr("get_textpage")().attr("extractRAWDICT")();
 }
 
-py::object unrotated_rect(py::handle page) {
-    py::object rect = page.attr("rect");
-    if (!quarter_turned(page)) return rect;
-    return module().attr("Rect")(rect.attr("y0"), rect.attr("x0"), rect.attr("y1"),
-                                 rect.attr("x1"));
+py::object turned_raw_dict(py::handle page, py::handle unturned, const QuarterTurn& turn) {
+    // The library groups characters into lines and blocks along the way they run, and text
+    // running up or down the unrotated page groups otherwise than the same text read across:
+    // the text page is made through the turn, as the displayed page reads. Its bounds, which
+    // decide the characters left off as lying outside the page, are the page's turned too.
+    const auto [a, b, c, d, e, f] = turn.matrix();
+    py::object matrix = module().attr("Matrix")(a, b, c, d, e, f);
+    py::object bounds = turned_rect(page_frame(page), turn);
+    py::object shown =
+        page.attr("get_textpage")("clip"_a = bounds, "matrix"_a = matrix).attr("extractRAWDICT")();
+    take_unturned_boxes(shown, unturned, turn);
+    return shown;
+}
+
+std::vector<WrittenLine> written_lines(py::handle raw) {
+    const RawKeys& key = raw_keys();
+    std::vector<WrittenLine> out;
+    const py::handle blocks = item(raw, key.blocks);
+    if (!blocks) return out;
+    for (py::handle block : blocks) {
+        const py::handle lines = item(block, key.lines);
+        if (!lines) continue;
+        for (py::handle line : lines) {
+            WrittenLine written;
+            if (py::handle dir = item(line, key.dir))
+                written.dx = number_at(dir, 0), written.dy = number_at(dir, 1);
+            if (py::handle spans = item(line, key.spans))
+                for (py::handle span : spans)
+                    if (py::handle chars = item(span, key.chars)) written.chars += py::len(chars);
+            out.push_back(written);
+        }
+    }
+    return out;
+}
+
+void turn_raw_lines(py::handle line_lists, const QuarterTurn& turn) {
+    if (turn.identity()) return;
+    RawTextTurner turner(turn);
+    for (py::handle lines : line_lists) turner.lines(lines);
 }
 
 py::object image_list(py::handle page) { return page.attr("get_images")(); }
@@ -261,9 +484,14 @@ bool readable(ImagePlaces& places, Read&& read) {
     }
 }
 
+// How an image is found where images are drawn: by its pixels, as the library finds images
+// (two objects with equal pixels are one image), or as the very object only.
+enum class Match { pixels, identity };
+
 // Where each image is drawn on the page (image_rects_by_xref), an image the library cannot
 // load being reported as undecodable, with no place.
-std::vector<ImagePlaces> drawn_places(py::handle page, const std::vector<py::object>& xrefs) {
+std::vector<ImagePlaces> drawn_places(py::handle page, const std::vector<py::object>& xrefs,
+                                      Match match = Match::pixels) {
     std::vector<ImagePlaces> out(xrefs.size());
     const auto& layer = low_level();
     std::optional<std::vector<DrawnImage>> drawn;
@@ -330,7 +558,9 @@ std::vector<ImagePlaces> drawn_places(py::handle page, const std::vector<py::obj
         const std::uintptr_t id = image_id(image);
         for (std::size_t k = 0; k < drawn->size(); ++k) {
             const DrawnImage& d = (*drawn)[k];
-            if (taken[k] || (d.id != id && !same_pixels(image, id, d.image, d.id))) continue;
+            if (taken[k] || (d.id != id && (match == Match::identity ||
+                                            !same_pixels(image, id, d.image, d.id))))
+                continue;
             taken[k] = true;
             // Equal pixels drawn twice at one rectangle are one place.
             if (std::find(out[i].rects.begin(), out[i].rects.end(), d.rect) == out[i].rects.end())
@@ -359,7 +589,8 @@ py::bytes stand_in_pixels(std::uint32_t number) {
 
 // The places of the images in `lost` on a copy of the page in a new document, where each of
 // them is replaced by a decodable stand-in: the copy takes the page's objects through one
-// graft map, which names each image's copy.
+// graft map, which names each image's copy. A stand-in's pixels equal no other image's, so it
+// is found as the very object: no other image of the page is decoded to compare.
 std::vector<ImagePlaces> stand_in_places(const LowLevel& layer, py::handle page,
                                          const std::vector<py::object>& lost) {
     const py::object& mupdf = layer.mupdf;
@@ -378,7 +609,7 @@ std::vector<ImagePlaces> stand_in_places(const LowLevel& layer, py::handle page,
         stand_ins.push_back(number);
     }
     mupdf.attr("pdf_graft_mapped_page")(graft, -1, source, page.attr("number"));
-    return drawn_places(copy[py::int_(0)], stand_ins);
+    return drawn_places(copy[py::int_(0)], stand_ins, Match::identity);
 }
 
 // The library never draws an image it cannot load, so it reports no place for one: those
@@ -405,28 +636,93 @@ void place_undecodable(py::handle page, const std::vector<py::object>& xrefs,
     for (std::size_t k = 0; k < which.size(); ++k) places[which[k]].rects = found[k].rects;
 }
 
+// A path item turned: a line's or a curve's points, a rectangle ("re"), a quadrilateral's
+// corners ("qu"); items of other kinds stay as they are.
+py::object turned_item(py::handle item, const QuarterTurn& turn) {
+    py::tuple entries(py::reinterpret_borrow<py::object>(item));
+    if (entries.size() < 2) return entries;
+    const std::string kind = py::str(entries[0]);
+    py::list out;
+    out.append(entries[0]);
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        py::handle entry = entries[i];
+        if (kind == "l" || kind == "c") {
+            out.append(turned_point(entry, turn));
+        } else if (kind == "re" && i == 1) {
+            out.append(turned_edges(entry, turn));
+        } else if (kind == "qu" && i == 1) {
+            py::list corners;
+            for (py::handle corner : entry) corners.append(turned_point(corner, turn));
+            out.append(py::tuple(corners));
+        } else {
+            out.append(entry);
+        }
+    }
+    return py::tuple(out);
+}
+
 }  // namespace
 
 bool is_library_error(const py::error_already_set& e) {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> storage;
-    const py::object& base =
+    // The library's error classes for what it reads: damaged objects (format, syntax),
+    // unsupported or oversized ones (limit), failures of the decoders it embeds (library), and
+    // its generic error, which older code paths still raise for damaged objects. Its argument
+    // errors too: its decoders raise them on damaged image data (7 bits per component reach
+    // its unpacker as an "unsupported combination"), while PyMuPDF checks the arguments of the
+    // calls made here before they reach it. Not its errors of the system (out of memory), nor
+    // an abort or a request to try later: those are no fault of the document.
+    static constexpr const char* kDataErrors[] = {"FzErrorGeneric", "FzErrorFormat",
+                                                  "FzErrorSyntax",  "FzErrorUnsupported",
+                                                  "FzErrorLimit",   "FzErrorLibrary",
+                                                  "FzErrorArgument"};
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::tuple> storage;
+    const py::tuple& classes =
         storage
-            .call_once_and_store_result([]() -> py::object {
-                return py::getattr(module().attr("mupdf"), "FzErrorBase", py::none());
+            .call_once_and_store_result([]() {
+                // The classes this release of PyMuPDF defines.
+                py::object mupdf = module().attr("mupdf");
+                py::list found;
+                for (const char* name : kDataErrors)
+                    if (py::object cls = py::getattr(mupdf, name, py::none()); !cls.is_none())
+                        found.append(cls);
+                return py::tuple(found);
             })
             .get_stored();
-    return !base.is_none() && e.matches(base);
+    return e.matches(classes);
 }
 
-std::vector<ImagePlaces> image_rects_by_xref(py::handle page,
-                                             const std::vector<py::object>& xrefs) {
+std::vector<ImagePlaces> image_rects_by_xref(py::handle page, const std::vector<py::object>& xrefs,
+                                             const QuarterTurn& turn) {
     if (xrefs.empty()) return {};
     std::vector<ImagePlaces> places = drawn_places(page, xrefs);
     place_undecodable(page, xrefs, places);
+    if (!turn.identity())
+        for (ImagePlaces& image : places)
+            for (auto& rect : image.rects) rect = turn.edges(rect);
     return places;
 }
 
-py::object drawings(py::handle page) { return page.attr("get_cdrawings")(); }
+py::object drawings(py::handle page, const QuarterTurn& turn) {
+    py::object draws = page.attr("get_cdrawings")();
+    if (turn.identity()) return draws;
+    for (py::handle d : draws) {
+        if (d.contains("rect")) d["rect"] = turned_edges(d["rect"], turn);
+        if (!d.contains("items")) continue;
+        py::list items;
+        try {
+            for (py::handle item : d["items"]) items.append(turned_item(item, turn));
+            d["items"] = items;
+        } catch (py::error_already_set& e) {
+            if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_IndexError) &&
+                !e.matches(PyExc_ValueError))
+                throw;
+            // A path that cannot be read through cannot be turned: the drawing is judged
+            // whole, by its turned rectangle.
+            d["items"] = py::none();
+        }
+    }
+    return draws;
+}
 
 py::object get_text(py::handle page, py::handle option, py::handle clip, py::handle flags) {
     return page.attr("get_text")(option, "clip"_a = clip, "flags"_a = flags);
@@ -441,17 +737,19 @@ py::object get_pixmap(py::handle page, py::handle matrix, py::handle clip) {
 }
 
 py::object displayed_rect(py::handle page, py::handle rect) {
-    if (page.attr("rotation").cast<long>() % 360 == 0)
-        return py::reinterpret_borrow<py::object>(rect);
-    return module().attr("Rect")(rect) * page.attr("rotation_matrix");
+    return turned_rect(rect, page_turn(page));
 }
 
-py::object upright_zoom3_matrix(py::handle page) {
-    if (page.attr("rotation").cast<long>() % 360 == 0) return zoom3_matrix();
-    return py::object(page.attr("derotation_matrix")) * module().attr("Matrix")(3, 3);
+py::object zoom3_matrix_in(py::handle page, const QuarterTurn& frame) {
+    const QuarterTurn shown = page_turn(page);
+    if (frame == shown) return zoom3_matrix();
+    // Back from the displayed page to the unrotated one, on into the frame, then zoomed.
+    auto matrix = [](const QuarterTurn& t) {
+        const auto [a, b, c, d, e, f] = t.matrix();
+        return module().attr("Matrix")(a, b, c, d, e, f);
+    };
+    return matrix(shown.inverse()) * matrix(frame) * module().attr("Matrix")(3, 3);
 }
-
-bool quarter_turned(py::handle page) { return page.attr("rotation").cast<long>() % 180 != 0; }
 
 py::object annots(py::handle page, py::handle types) { return page.attr("annots")(types); }
 py::object widgets(py::handle page, py::handle types) { return page.attr("widgets")(types); }
@@ -585,7 +883,7 @@ py::object page_irect(py::handle page) { return page.attr("rect").attr("irect");
 py::object page_rotation(py::handle page) { return page.attr("rotation"); }
 
 py::object page_frame(py::handle page) {
-    return page.attr("rect") * page.attr("derotation_matrix");
+    return turned_rect(page.attr("rect"), page_turn(page).inverse());
 }
 
 py::object text_blocks(py::handle page) {

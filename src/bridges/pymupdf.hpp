@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/quarter_turn.hpp"
+
 namespace tessarik::pymupdf {
 
 namespace py = pybind11;
@@ -33,26 +35,42 @@ py::object raw_text(py::handle page, py::handle clip);  // the "rawdict" of a cl
 // every image of the page into its image blocks (which a clipped extraction reports even far
 // outside the clip).
 py::list raw_block_lines(py::handle page, py::handle clip);
+// The turn from the frame in which the library reports a page's text, drawings and images
+// (the unrotated page) to the frame in which the page is displayed: the page's rotation
+// matrix, the identity on a page that is not rotated.
+QuarterTurn page_turn(py::handle page);
+// A rectangle turned by `turn`, as the library's Rect (the rectangle itself for the identity).
+py::object turned_rect(py::handle rect, const QuarterTurn& turn);
 // The raw text dictionary of the whole page, from a text page made with no flags (no image
-// blocks, characters outside the page kept).
+// blocks, characters outside the page kept), in the unrotated frame.
 py::object page_raw_dict(py::handle page);
-// The page rectangle in the coordinates the page's text and drawings are reported in: the
-// page's `rect`, turned back when the page is rotated by 90 or 270 degrees.
-py::object unrotated_rect(py::handle page);
+// The same read in the frame `turn` leads to, `unturned` being page_raw_dict's reading: made
+// through the turn, so that lines and blocks are grouped as that frame reads, with the
+// characters' boxes (and origins) those of `unturned` turned wherever the two readings pair
+// up character by character, the turned reading's own elsewhere.
+py::object turned_raw_dict(py::handle page, py::handle unturned, const QuarterTurn& turn);
+// The lines of a raw text dictionary, each with its writing direction ("dir"; none without
+// one) and the number of its characters.
+std::vector<WrittenLine> written_lines(py::handle raw);
+// Turns raw text in place: every box ("bbox"), origin and writing direction ("dir") of the
+// lines of `line_lists` (each the "lines" of a raw text block, in the dictionary's form), of
+// their spans and of their characters. Each mapping is turned once however often it is
+// reached (the parts of a block cut in two share its characters).
+void turn_raw_lines(py::handle line_lists, const QuarterTurn& turn);
 // The page's images: items whose first entry is the image's cross-reference number.
 py::object image_list(py::handle page);
 // The rectangles where the image with cross-reference number `xref` is drawn on the page, in
 // drawing order; empty when it is listed but never drawn.
 py::object image_rects(py::handle page, py::handle xref);
 // Where each of the given images is drawn on the page, one entry per cross-reference number in
-// the order given: the rectangles (x0, y0, x1, y1), and why the library cannot decode the
-// image, if it cannot. The library finds an image at every place where an image with the same
-// pixels is drawn (image_rects); here each place goes to the first of the images found there
-// only, so that two objects with equal pixels make one picture per place while different
-// images drawn at one rectangle keep a picture each. Found from one text page of the page's
-// images, decoding an image only where its pixels must be compared. Page objects other than
-// the library's own are searched one image at a time, and there a rectangle an earlier image
-// took is not given again.
+// the order given: the rectangles (x0, y0, x1, y1), turned by `turn`, and why the library
+// cannot decode the image, if it cannot. The library finds an image at every place where an
+// image with the same pixels is drawn (image_rects); here each place goes to the first of the
+// images found there only, so that two objects with equal pixels make one picture per place
+// while different images drawn at one rectangle keep a picture each. Found from one text page
+// of the page's images, decoding an image only where its pixels must be compared. Page objects
+// other than the library's own are searched one image at a time, and there a rectangle an
+// earlier image took is not given again.
 // An image the library cannot load (a width of 0, JPX data without its header) is drawn
 // nowhere by it: its places are found on a copy of the page where a decodable stand-in takes
 // its place. One that loads but whose pixels cannot be decoded is found where it is drawn, its
@@ -61,25 +79,27 @@ struct ImagePlaces {
     std::vector<std::array<double, 4>> rects;
     std::optional<std::string> undecodable;  // the library's message
 };
-std::vector<ImagePlaces> image_rects_by_xref(py::handle page, const std::vector<py::object>& xrefs);
-// Whether an error is one the PDF library (MuPDF) raised itself: a damaged or unsupported
-// object, a limit reached; not an error of a call's arguments.
+std::vector<ImagePlaces> image_rects_by_xref(py::handle page, const std::vector<py::object>& xrefs,
+                                             const QuarterTurn& turn);
+// Whether an error is one the PDF library (MuPDF) raises for the data it reads: a damaged or
+// unsupported object, a limit reached (and the argument errors its decoders raise on damaged
+// image data); not its errors of the system (out of memory), an abort or a request to try
+// later.
 bool is_library_error(const py::error_already_set& e);
-// The page's vector drawings, each a mapping with "rect" (x0, y0, x1, y1) and "fill" (colour
-// components, or None).
-py::object drawings(py::handle page);
+// The page's vector drawings, each a mapping with "rect" (x0, y0, x1, y1), "fill" (colour
+// components, or None) and the "items" of its path, rectangle and path turned by `turn`.
+py::object drawings(py::handle page, const QuarterTurn& turn);
 py::object get_text(py::handle page, py::handle option, py::handle clip, py::handle flags);
 py::object get_textpage(py::handle page, py::handle clip, py::handle flags);
 py::object get_pixmap(py::handle page, py::handle matrix, py::handle clip);
 // A region given in the unrotated frame (text, drawings and elements), as the page displays
 // it: the frame in which a render reads its clip. Unchanged on a page that is not rotated.
 py::object displayed_rect(py::handle page, py::handle rect);
-// The rendering transform that gives a region of the page at zoom 3 in the unrotated frame,
-// upright as the page's content stands, for a clip given as the page displays it; the default
-// transform on a page that is not rotated.
-py::object upright_zoom3_matrix(py::handle page);
-// Whether the page is displayed turned by 90 or 270 degrees.
-bool quarter_turned(py::handle page);
+// The rendering transform that gives a region of the page at zoom 3 as it stands in `frame`,
+// a turn of the unrotated page (the page's own turn: as displayed; the identity: upright as
+// the content stands in the unrotated page), for a clip given as the page displays it; the
+// default transform when `frame` is the page's own turn.
+py::object zoom3_matrix_in(py::handle page, const QuarterTurn& frame);
 py::object annots(py::handle page, py::handle types);
 py::object widgets(py::handle page, py::handle types);
 py::object links(py::handle page, py::handle kinds);
@@ -137,7 +157,8 @@ void update_stream(py::handle doc, py::handle xref, py::handle data);
 py::object page_number(py::handle page);
 py::object page_irect(py::handle page);  // the page rectangle rounded outwards
 py::object page_rotation(py::handle page);
-// The page rectangle in the unrotated frame that text, drawings and shapes use.
+// The page rectangle in the unrotated frame that text, drawings and shapes use: the page's
+// rectangle turned back by page_turn (the rectangle itself on a page that is not rotated).
 py::object page_frame(py::handle page);
 // Text and image blocks as (x0, y0, x1, y1, text, number, type) tuples; type 1 is an image.
 py::object text_blocks(py::handle page);

@@ -43,8 +43,10 @@ public:
     py::object img_id = py::none();
     using BaseElement::BaseElement;
 
-    // Whether get_pixmap renders this picture from a PDF page turned by a quarter: the render
-    // shows the page as displayed, so its width runs along the element's height.
+    // Whether get_pixmap gives this picture's image a quarter turned from the frame of its
+    // rectangle (the unrotated page): a render of a quarter-turned page as displayed, or an
+    // embedded image on a page analysed as displayed. Its width then runs along the element's
+    // height.
     bool renders_turned() const;
 
     int visit_refs(visitproc visit, void* arg) const override;

@@ -1,7 +1,11 @@
 #include "elements/elements.hpp"
+
+#include <optional>
+
 #include "bridges/pillow.hpp"
-#include "module/init.hpp"
 #include "bridges/pymupdf.hpp"
+#include "module/init.hpp"
+#include "page/page.hpp"
 
 namespace tessarik {
 
@@ -32,9 +36,31 @@ Source source_of(const Graph& g) {
     return is_true(g.page.attr("is_ocr")) ? Source::scan : Source::page_region;
 }
 
-// The picture's region of the page, rendered at the page's default zoom, as the page displays
-// it or (`upright`) as the page's content stands.
-py::object region_pixmap(const Graph& self, bool upright) {
+// The PDF library's page of the picture's page, or None.
+py::object pdf_page(const Graph& g) { return py::getattr(g.page, "own", py::none()); }
+
+// The turn from the unrotated frame of the picture's rectangle to the frame its image stands
+// in. A drawn picture renders as the page is displayed; an embedded image is shown as the page
+// was analysed (displayed where its text reads along the displayed page, else unrotated), the
+// frame the exports give the page's other elements in.
+QuarterTurn image_frame(const Graph& g) {
+    switch (source_of(g)) {
+        case Source::page_region: {
+            py::object own = pdf_page(g);
+            return own.is_none() ? QuarterTurn{} : pymupdf::page_turn(own);
+        }
+        case Source::embedded:
+            return analysed_turn(g.page);
+        case Source::nothing:
+        case Source::scan:
+            break;
+    }
+    return {};
+}
+
+// The picture's region of the page, rendered at zoom 3: by the page's default transform, as
+// the page displays it, or (`frame`) as the region stands in that turn of the unrotated page.
+py::object region_pixmap(const Graph& self, const std::optional<QuarterTurn>& frame) {
     if (is_true(self.page.attr("is_ocr"))) {
         // Pixels of the zoomed page image back to page units (true division: floats).
         py::object scale = self.page.attr("scale");
@@ -46,19 +72,20 @@ py::object region_pixmap(const Graph& self, bool upright) {
     // Elements keep the unrotated frame of the page, while the render reads its clip as the
     // page displays it.
     py::object clip = rounded_edges(self.rect_edges());
-    py::object own = py::getattr(self.page, "own", py::none());
+    py::object own = pdf_page(self);
     if (own.is_none()) return self.page.attr("getPixmap")(py::arg("clip") = clip);
     clip = pymupdf::displayed_rect(own, clip);
-    if (upright)
-        return self.page.attr("getPixmap")(py::arg("matrix") = pymupdf::upright_zoom3_matrix(own),
-                                           py::arg("clip") = clip);
+    if (frame) {
+        py::object matrix = pymupdf::zoom3_matrix_in(own, *frame);
+        return self.page.attr("getPixmap")(py::arg("matrix") = matrix, py::arg("clip") = clip);
+    }
     return self.page.attr("getPixmap")(py::arg("clip") = clip);
 }
 
 // The embedded image. One that the PDF library cannot decode does not cost the document its
-// exports: the picture shows the page rendered at its place instead, upright as the image
-// stands in it (the library draws nothing there, so the render holds what lies around and
-// over the image), or nothing when that render fails too.
+// exports: the picture shows the page rendered at its place instead, standing as the image is
+// shown (image_frame; the library draws nothing there, so the render holds what lies around
+// and over the image), or nothing when that render fails too.
 py::object embedded_pixmap(const Graph& self) {
     std::string reason;
     try {
@@ -70,7 +97,7 @@ py::object embedded_pixmap(const Graph& self) {
     py::object pix = py::none();
     std::string outcome = "the picture shows the page rendered at its place";
     try {
-        pix = region_pixmap(self, true);
+        pix = region_pixmap(self, image_frame(self));
     } catch (py::error_already_set& e) {
         if (!pymupdf::is_library_error(e)) throw;
         outcome = "the page cannot be rendered at its place either (" +
@@ -93,7 +120,7 @@ py::object get_pixmap(const Graph& self) {
         case Source::page_region:
             break;
     }
-    return region_pixmap(self, false);
+    return region_pixmap(self, std::nullopt);
 }
 
 // PNG holds grey and RGB (with or without alpha); anything with more colour components
@@ -139,11 +166,7 @@ void warn_undecodable_image(py::handle page, py::handle xref, const std::string&
     if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
 }
 
-bool Graph::renders_turned() const {
-    if (source_of(*this) != Source::page_region) return false;
-    py::object own = py::getattr(page, "own", py::none());
-    return !own.is_none() && pymupdf::quarter_turned(own);
-}
+bool Graph::renders_turned() const { return image_frame(*this).swap; }
 
 void init_graph(py::module_& m) {
     auto cls = bind_element<Graph>(

@@ -5,6 +5,7 @@
 #include "bridges/docx.hpp"
 #include "bridges/pymupdf.hpp"
 #include "elements/elements.hpp"
+#include "page/page.hpp"
 #include "tables/table.hpp"
 
 namespace tessarik {
@@ -28,6 +29,17 @@ py::object rgb(py::handle color) {
 
 py::object first_char(py::handle holder) { return holder.attr("chars")[py::int_(0)]; }
 
+// The PDF road keeps its elements in the coordinates of the page's unrotated frame, while the
+// file shows the page as its analysis read it: on a page read a quarter turned (as displayed)
+// a box's shown width is its height and the other way round.
+struct Frame {
+    bool turned = false;
+
+    explicit Frame(py::handle page) : turned(shown_quarter_turned(page)) {}
+    py::object width(py::handle box) const { return box.attr(turned ? "height" : "width"); }
+    py::object height(py::handle box) const { return box.attr(turned ? "width" : "height"); }
+};
+
 // A "Normal" paragraph of p's text in one plain run of `color` and `font_size` points, with no
 // side indents and a first-line indent of two characters.
 void add_paragraph(py::handle document, py::handle p, py::handle color, py::handle font_size) {
@@ -42,10 +54,10 @@ void add_paragraph(py::handle document, py::handle p, py::handle color, py::hand
 
 // A catalogue line by line, white; a line without characters has no size to take and is left
 // out.
-void add_catalogue(py::handle document, py::handle catalogue) {
+void add_catalogue(py::handle document, py::handle catalogue, const Frame& frame) {
     for (py::handle line : catalogue.attr("lines")) {
         if (!is_true(line.attr("chars"))) continue;
-        add_paragraph(document, line, white(), first_char(line).attr("height"));
+        add_paragraph(document, line, white(), frame.height(first_char(line)));
     }
 }
 
@@ -65,7 +77,7 @@ void add_title(py::handle document, py::handle title) {
 // text and width. Spans are not merged. The table is sized to hold every row and cell the
 // element has, also when its counts say less (tables read back from records); a table with
 // no cell at all writes nothing, as the writer would make a damaged file of it.
-void add_table(py::handle document, py::handle table) {
+void add_table(py::handle document, py::handle table, const Frame& frame) {
     py::object lines = table.attr("lines");
     long rows = table.attr("rows").cast<long>();
     long cols = table.attr("cols").cast<long>();
@@ -79,41 +91,42 @@ void add_table(py::handle document, py::handle table) {
         py::object cells = docx::row_cells(grid, i++);
         long j = 0;
         for (py::handle cell : line.attr("boxs"))
-            docx::set_cell(cells[py::int_(j++)], cell.attr("text"), docx::pt(cell.attr("width")));
+            docx::set_cell(cells[py::int_(j++)], cell.attr("text"), docx::pt(frame.width(cell)));
     }
 }
 
-// The picture inline at the element's size in points (as displayed), then its caption (the
-// whole text, white) when the text is not blank. A picture without an image (its embedded
+// The picture inline at the element's size in points (as its image stands), then its caption
+// (the whole text, white) when the text is not blank. A picture without an image (its embedded
 // image can be neither decoded nor rendered) or whose image holds no pixel (its rectangle lies
 // off the page) has nothing to show and keeps only its caption.
-void add_picture(py::handle document, py::handle graph) {
+void add_picture(py::handle document, py::handle graph, const Frame& frame) {
     py::object pix = graph.attr("get_pixmap")();
     if (!pix.is_none() && !pymupdf::pixmap_empty(pix)) {
         py::object width = graph.attr("width"), height = graph.attr("height");
-        // A render of a quarter-turned page shows the picture as displayed.
+        // Sized as its image stands: a render as the page is displayed, an embedded image as
+        // the page was read.
         if (graph.cast<const Graph&>().renders_turned()) std::swap(width, height);
         docx::add_picture(document, pymupdf::pixmap_png(pix), docx::pt(width), docx::pt(height));
     }
     py::object text = graph.attr("text");
     if (py::len(text.attr("strip")()) == 0) return;
-    add_paragraph(document, graph, white(), first_char(graph).attr("height"));
+    add_paragraph(document, graph, white(), frame.height(first_char(graph)));
 }
 
 // The blocks of one element, by the first test that holds; an element with none gets one empty
 // console line.
-void add_element(py::handle document, py::handle m) {
+void add_element(py::handle document, py::handle m, const Frame& frame) {
     if (py::isinstance<Paragraph>(m)) {
         // Reading the text fills an empty `chars` from the lines: a paragraph of the OCR road
         // holds its characters only in its lines until then.
         py::getattr(m, "text");
         if (is_true(m.attr("chars"))) {
             py::object first = first_char(m);
-            add_paragraph(document, m, rgb(first.attr("color")), first.attr("height"));
+            add_paragraph(document, m, rgb(first.attr("color")), frame.height(first));
             return;
         }
     } else if (py::isinstance<Catelog>(m)) {
-        add_catalogue(document, m);
+        add_catalogue(document, m, frame);
         return;
     } else if (py::isinstance<Title>(m)) {
         add_title(document, m);
@@ -122,10 +135,10 @@ void add_element(py::handle document, py::handle m) {
         docx::add_rule(document);
         return;
     } else if (py::isinstance<Table>(m)) {
-        add_table(document, m);
+        add_table(document, m, frame);
         return;
     } else if (py::isinstance<Graph>(m) && !m.attr("page").is_none()) {
-        add_picture(document, m);
+        add_picture(document, m, frame);
         return;
     }
     py::print();
@@ -138,7 +151,8 @@ void save_to_docx(py::handle self, py::handle name) {
     docx::set_style_font(document, "Normal", "宋体");
     docx::set_margins(document, docx::cm(2));
     for (py::handle page : self.attr("pages")) {
-        for (py::handle m : page.attr("meta_list")) add_element(document, m);
+        const Frame frame(page);
+        for (py::handle m : page.attr("meta_list")) add_element(document, m, frame);
         docx::add_page_break(document);
     }
     docx::save(document, name);

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/quarter_turn.hpp"
 #include "core/raster.hpp"
 #include "page/cells.hpp"
 
@@ -44,6 +45,12 @@ void split_paragraph(py::handle page, py::handle paragraph, py::list& out);
 
 // Page.parse(): the page itself after the OCR road, None after the PDF road.
 py::object parse(py::handle page);
+
+// The elements of a page analysed as it is displayed, turned by `shown` from its unrotated
+// frame, turned back into that frame in place: their rectangles, text lines, pieces, table
+// cells (relative to the turned-back corner) and characters, and the raw text lines they
+// keep, each object once (turn_back.cpp). Nothing for the identity.
+void turn_back(const QuarterTurn& shown, py::handle elements);
 
 // Shared by the stages above (analysis.cpp).
 

@@ -39,10 +39,10 @@ py::tuple coords(double x, double y, double r, double b) {
     return py::make_tuple(x, y, r, b);
 }
 
-// The ruling raster's shape: the rows and columns of the integer rectangle of the unrotated
-// page, the coordinates text and drawings are given in. Checked before anything is allocated.
-std::pair<std::int64_t, std::int64_t> page_raster_shape(const Page& page) {
-    py::object irect = pymupdf::unrotated_rect(page.own).attr("irect");
+// The ruling raster's shape: the rows and columns of the integer rectangle of the page's
+// frame. Checked before anything is allocated.
+std::pair<std::int64_t, std::int64_t> page_raster_shape(const Page& page, py::handle frame) {
+    py::object irect = pymupdf::integer_rect(frame);
     const auto cols = irect.attr("x1").cast<std::int64_t>();
     const auto rows = irect.attr("y1").cast<std::int64_t>();
     const std::int64_t raster_rows = std::max<std::int64_t>(rows, 0);
@@ -57,11 +57,9 @@ std::pair<std::int64_t, std::int64_t> page_raster_shape(const Page& page) {
     return {raster_rows, raster_cols};
 }
 
-// The page's box in the unrotated frame its drawings are given in.
-PictureBox page_box(const Page& page) {
-    py::object rect = pymupdf::unrotated_rect(page.own);
-    return {as_double(rect.attr("x0")), as_double(rect.attr("y0")), as_double(rect.attr("x1")),
-            as_double(rect.attr("y1"))};
+PictureBox page_box(py::handle frame) {
+    return {as_double(frame.attr("x0")), as_double(frame.attr("y0")),
+            as_double(frame.attr("x1")), as_double(frame.attr("y1"))};
 }
 
 // A box that a picture can stand on: finite, not empty or inverted, not the library's
@@ -72,10 +70,22 @@ bool drawn_box(double x0, double y0, double x1, double y1) {
     return x0 < x1 && y0 < y1;
 }
 
+// What becomes of an image the library cannot decode, drawn at `places` places of which
+// `made` became pictures.
+std::string undecodable_outcome(std::size_t made, std::size_t places) {
+    if (made == 1) return "its picture will show the page rendered at its place";
+    if (made > 1)
+        return "its " + std::to_string(made) +
+               " pictures will show the page rendered at their places";
+    if (places == 0) return "no place on the page where it is drawn was found: it has no picture";
+    return "it is drawn at no place a picture can stand on: it has no picture";
+}
+
 // The pictures of the page, image pictures first, then drawn ones.
 class Pictures {
 public:
-    Pictures(py::handle page, const PictureBox& page_box) : page_(page), page_box_(page_box) {}
+    Pictures(py::handle page, const PictureBox& page_box, const QuarterTurn& turn)
+        : page_(page), page_box_(page_box), turn_(turn) {}
 
     // One picture per place an embedded image is drawn, found by the image's cross-reference
     // number (never by its name, which two images may share). An image listed more than once
@@ -89,17 +99,19 @@ public:
             py::object xref = item[py::int_(0)];
             if (seen.insert(xref.cast<std::int64_t>()).second) xrefs.push_back(xref);
         }
-        const auto places = pymupdf::image_rects_by_xref(own, xrefs);
+        const auto places = pymupdf::image_rects_by_xref(own, xrefs, turn_);
         for (std::size_t i = 0; i < xrefs.size(); ++i) {
-            if (places[i].undecodable)
-                warn_undecodable_image(page_, xrefs[i], *places[i].undecodable,
-                                       "its pictures will show the page rendered at their place");
+            std::size_t made = 0;
             for (const auto& [x0, y0, x1, y1] : places[i].rects) {
                 if (!drawn_box(x0, y0, x1, y1)) continue;
                 auto g = std::make_unique<Graph>(page_, py::list(), coords(x0, y0, x1, y1));
                 g->img_id = xrefs[i];
                 add(py::cast(std::move(g)));
+                ++made;
             }
+            if (places[i].undecodable)
+                warn_undecodable_image(page_, xrefs[i], *places[i].undecodable,
+                                       undecodable_outcome(made, places[i].rects.size()));
         }
     }
 
@@ -131,6 +143,7 @@ private:
 
     py::handle page_;
     PictureBox page_box_;
+    QuarterTurn turn_;
     std::vector<py::object> list_;
 };
 
@@ -416,20 +429,33 @@ py::list laid_out(py::handle page, const std::vector<py::object>& candidates,
 
 py::list get_base_metas(py::handle page_obj) {
     Page& page = page_obj.cast<Page&>();
-    const auto [rows, cols] = page_raster_shape(page);
     py::object own = page.own;
+    const QuarterTurn shown = pymupdf::page_turn(own);
+    const py::object unrotated = pymupdf::page_frame(own);
+    page_raster_shape(page, unrotated);  // too large a page fails before anything is read
     py::object raw = pymupdf::page_raw_dict(own);
-    py::object blocks = raw[py::str("blocks")];
-    if (!is_true(blocks)) {
+    if (!is_true(raw[py::str("blocks")])) {
         // No text layer: the page is read from its image instead.
         page.is_ocr = py::bool_(true);
+        page.analysed_turn = QuarterTurn{};
         return py::list();
     }
+    // A rotated page whose text reads along the page as displayed is read so, that its
+    // columns, rows and reading order are those a reader sees; parse turns the elements back
+    // at its end. One whose text stands otherwise (upright in the unrotated frame, shown
+    // sideways) is read in the unrotated frame, as its text runs there.
+    const bool as_displayed =
+        !shown.identity() && reads_along(pymupdf::written_lines(raw), shown);
+    const QuarterTurn turn = as_displayed ? shown : QuarterTurn{};
+    if (!turn.identity()) raw = pymupdf::turned_raw_dict(own, raw, turn);
+    py::object blocks = raw[py::str("blocks")];
+    const py::object frame = pymupdf::turned_rect(unrotated, turn);
+    const auto [rows, cols] = page_raster_shape(page, frame);
     py::object images = pymupdf::image_list(own);
-    py::object draws = pymupdf::drawings(own);
+    py::object draws = pymupdf::drawings(own, turn);
 
     py::array_t<std::int64_t> raster = zero_raster(rows, cols);
-    Pictures pictures(page_obj, page_box(page));
+    Pictures pictures(page_obj, page_box(frame), turn);
     pictures.add_images(own, images);
     const std::vector<CellBox> painted =
         sort_drawings(draws, pictures, RasterView<std::int64_t>(raster.mutable_data(), rows, cols));
@@ -440,6 +466,7 @@ py::list get_base_metas(py::handle page_obj) {
         laid_out(page_obj, candidates.tables, pictures.list(), std::move(paragraphs));
     sort_top_down(elements);
     page.grid = raster;
+    page.analysed_turn = turn;
     return elements;
 }
 

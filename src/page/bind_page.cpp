@@ -102,18 +102,25 @@ void def_analysis(py::class_<Page, Box>& cls) {
                "it out\nfrom the image (coordinates become pixels of the render).");
     def_method(cls, "parse", [](py::handle self) { return parse(self); },
                "Analyses the page into meta_list, from its text layer or else by OCR; returns "
-               "the page\nitself after the OCR road, None after the PDF road.");
+               "the page\nitself after the OCR road, None after the PDF road. A rotated page "
+               "whose text reads\nalong the page as displayed is read so, and its elements are "
+               "then given in the\nunrotated frame of its raw text; its rasters stay in the "
+               "displayed frame.");
     def_method(cls, "get_base_metas", [](py::handle self) { return get_base_metas(self); },
                "The base elements of the PDF page (pictures, ruled-table candidates, "
                "paragraphs), drawing\nthe ruling raster grid; an empty list, with is_ocr set, "
                "for a page without text. Each\ncharacter of the page's text goes to one "
-               "element.");
+               "element. They and grid are in the frame the page is read in: on a\nrotated "
+               "page whose text reads along the page as displayed, that page (its raw\ntext, "
+               "drawings and images are read turned; parse turns the elements back at its\n"
+               "end), else the unrotated frame of its raw text.");
     cls.def(
         "_split_columns",
         [](py::handle self, py::handle meta_list) { return split_columns(self, meta_list); },
         py::arg("meta_list"),
         "The columns of the page: one [elements, ruling raster] pair per column of "
-        "`meta_list`.");
+        "`meta_list`,\nwhose coordinates are in the frame of grid (the page as it is "
+        "read).");
     cls.def(
         "deal_no_line", [](py::handle self, py::handle meta_list, py::handle binary) {
             return deal_no_line(self, meta_list, binary);
@@ -121,7 +128,8 @@ void def_analysis(py::class_<Page, Box>& cls) {
         py::arg("meta_list"), py::arg("binary"),
         "Finds the tables without ruling lines among the elements of one column, painting\n"
         "their separators into the column's ruling raster `binary`; they replace the elements\n"
-        "they absorb (each by the first table whose block holds it). Returns `meta_list`.");
+        "they absorb (each by the first table whose block holds it). Returns `meta_list`.\n"
+        "Coordinates are in the frame of the raster (the page as it is read).");
 }
 
 }  // namespace
@@ -157,10 +165,13 @@ void init_page(py::module_& m) {
     cls.def_readwrite("is_ocr", &Page::is_ocr,
                       "Whether the page has no text layer and was read by OCR.");
     cls.def_readwrite("grid", &Page::grid,
-                      "The ruling raster: one integer per point (pixel on OCR pages), 1 = rule.");
+                      "The ruling raster: one integer per point (pixel on OCR pages), 1 = rule, "
+                      "indexed [y, x]\nover the page as it is read: on a rotated page whose "
+                      "text reads along the page as\ndisplayed, the displayed page, not the "
+                      "unrotated frame its elements' coordinates\nare given in.");
     cls.def_property("binary", &Page::binary, &Page::set_binary,
                      "The text raster: 1 inside the text boxes of the page's elements (made when "
-                     "first read).");
+                     "first read);\nin the frame of grid, the page as it is read.");
 
     def_method(cls, "show", &show_page,
                "Opens a render of the page (zoom 3) in the system image viewer, titled with "

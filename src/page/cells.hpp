@@ -7,6 +7,9 @@
 //
 //   CellBox box = outward_cells(x, y, r, b);   // floor x and y, ceil r and b
 //   paint_cells(raster, box);                  // rows y0..y1, columns x0..x1 become 1
+//
+// A raster that is mostly zero can be kept as the cells it marks (MarkedRaster) and painted
+// again into zeroed memory when it is needed: marked_runs(raster) gives them.
 #pragma once
 
 #include <algorithm>
@@ -64,6 +67,46 @@ RasterView<T> cell_window(const RasterView<T>& raster, const CellBox& box) {
 template <class T>
 void paint_cells(const RasterView<T>& raster, const CellBox& box, T value = T(1)) {
     cell_window(raster, box).fill(value);
+}
+
+// Cells that hold one value.
+struct MarkedCells {
+    CellBox cells;
+    std::int64_t value = 1;
+    friend bool operator==(const MarkedCells&, const MarkedCells&) = default;
+};
+
+// The cell types of the rasters a page keeps: its ruling and text rasters (int64), and the
+// text-block mask of a page read from its image (uint8).
+enum class CellType { int64, uint8 };
+
+// A raster of `rows` x `cols` cells of `type`, zero but for its marks.
+struct MarkedRaster {
+    CellType type = CellType::int64;
+    std::int64_t rows = 0, cols = 0;
+    std::vector<MarkedCells> marks;
+};
+
+// The runs of equal cells other than zero, row by row and left to right, each one row high:
+// painted into a zeroed raster of the same size they give the raster back. Only the rows that
+// may hold a mark (rows_in_use) are read, so untouched memory is not faulted in.
+template <class T>
+std::vector<MarkedCells> marked_runs(const RasterView<T>& raster) {
+    std::vector<MarkedCells> runs;
+    const std::ptrdiff_t step = raster.col_stride();
+    for (const RowRange& rows : rows_in_use(raster)) {
+        for (std::ptrdiff_t y = rows.first; y < rows.end; ++y) {
+            const T* row = raster.row(y);
+            for (std::ptrdiff_t x = 0; x < raster.cols();) {
+                const T value = row[x * step];
+                const std::ptrdiff_t first = x;
+                while (x < raster.cols() && row[x * step] == value) ++x;
+                if (value != T{})
+                    runs.push_back({{first, y, x - 1, y}, static_cast<std::int64_t>(value)});
+            }
+        }
+    }
+    return runs;
 }
 
 // Asks for the memory of the boxes' cells at once before they are painted (prepare_fills).

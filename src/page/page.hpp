@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/box.hpp"
+#include "core/quarter_turn.hpp"
 #include "page/cells.hpp"
 
 namespace tessarik {
@@ -21,20 +22,29 @@ public:
     py::object own = py::none();         // the PDF library's page, or None
     py::object is_ocr = py::bool_(false);
     py::object grid = py::none();        // ruling raster
+    // The turn get_base_metas read the page in, from the unrotated frame of its raw text (the
+    // identity when it read it unturned, or found no text); parse starts from the identity and
+    // turns its elements back by it at the end. Nothing for a page never analysed here, such
+    // as one rebuilt from its record.
+    std::optional<QuarterTurn> analysed_turn;
 
     // Page(doc, index, *args): the rectangle from args as for a box without characters;
     // `own` is doc[index] when there is a document (its error passes through).
     Page(py::handle doc, py::handle index, const py::tuple& coords);
 
-    // The text raster (`binary`). Nothing in the analysis reads the PDF road's text raster,
-    // and a page-sized array of 64-bit cells would be most of what a kept page costs, so the
-    // analysis only records the cells it paints (defer_binary); the raster is painted from
-    // them when first read and kept from then on, the same array at every read.
+    // The text raster (`binary`). A page keeps it for its whole life, and a page-sized array
+    // takes memory for every memory page that holds text: most of what a kept page would cost.
+    // So the analysis records the raster's marked cells instead (defer_binary): the PDF road's
+    // text raster, which nothing in the analysis reads, and on the OCR road the text-block
+    // mask, unless a table's text window views it. The raster is painted from the record into
+    // zeroed memory when first read and kept from then on, the same array at every read.
     py::object binary();
     void set_binary(py::object raster);
-    // The text raster of rows x cols cells, 1 on the given cells (clamped to it), to be
-    // painted when first read; replaces the raster the page held.
-    void defer_binary(std::int64_t rows, std::int64_t cols, std::vector<CellBox> cells);
+    // The raster to be painted when first read (marks off it are dropped); replaces the raster
+    // the page held.
+    void defer_binary(MarkedRaster raster);
+    // The int64 text raster of rows x cols cells, 1 on the given cells.
+    void defer_binary(std::int64_t rows, std::int64_t cols, const std::vector<CellBox>& cells);
 
     // `chars` becomes the characters of all elements, element by element.
     void fresh();
@@ -43,13 +53,17 @@ public:
     void clear_refs() override;
 
 private:
-    struct DeferredRaster {
-        std::int64_t rows = 0, cols = 0;
-        std::vector<CellBox> cells;
-    };
     py::object binary_ = py::none();
-    std::optional<DeferredRaster> deferred_binary_;
+    std::optional<MarkedRaster> deferred_binary_;
 };
+
+// Whether `page`'s exports show its elements a quarter turned from the frame they are given
+// in (the unrotated frame of the page's raw text): when its analysis read it in a quarter
+// turn; for a page not analysed here (rebuilt from its record, or any object with the page's
+// fields), when its `rotate` is a quarter turn and it took the PDF road (not OCR, `scale` 1).
+bool shown_quarter_turned(py::handle page);
+// The turn `page`'s analysis read it in; the identity for a page not analysed here.
+QuarterTurn analysed_turn(py::handle page);
 
 // The page record: the page's rounded rectangle, "type", "scale", "index", "rotate" and its
 // elements' records; and the page rebuilt from one (no document, elements without a page).

@@ -51,6 +51,9 @@ py::object parse(py::handle page_obj) {
     std::optional<CollectorPause> pause;
     const DocumentLock held(page.doc);
     pause.emplace();
+    // The elements are turned back by the turn the base elements were read in, as
+    // get_base_metas records it: none when an override of it gives them otherwise.
+    page.analysed_turn = QuarterTurn{};
     py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
         pause.reset();
@@ -83,6 +86,8 @@ py::object parse(py::handle page_obj) {
     // re-split paragraphs, the tables made of elements) reads the raw text under it again.
     for (py::handle m : new_result)
         if (py::isinstance<BaseElement>(m)) m.cast<BaseElement&>().blocks_handed = true;
+    // Read as get_base_metas read the page, given in the frame of the page's raw text.
+    turn_back(page.analysed_turn.value_or(QuarterTurn{}), new_result);
     page.meta_list = new_result;
     page_obj.attr("fresh")();
     return py::none();

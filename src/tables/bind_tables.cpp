@@ -139,9 +139,12 @@ void init_table(py::module_& m) {
     cls.def_readwrite("page_number", &Table::page_number, "A page number, 0 unless set.");
     cls.def_readwrite("grid", &Table::grid,
                       "The ruling window (1 = rule), a view onto the raster the table was found "
-                      "in; or None.");
+                      "in; or None.\nIt lies in that raster's frame, the page as it is read "
+                      "(displayed, on a rotated\npage whose text reads along it), with its "
+                      "origin at the table's top-left corner there.");
     cls.def_readwrite("binary", &Table::binary,
-                      "The text mask of the window's shape (1 = text), or None.");
+                      "The text mask of the window's shape (1 = text), in the window's frame; or "
+                      "None.");
     cls.def_readwrite("boxs", &Table::boxs,
                       "The text boxes, in page coordinates, not yet placed into cells.");
     cls.def_property_readonly("cells", &table_cells,

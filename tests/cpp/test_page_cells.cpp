@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace tessarik {
 namespace {
@@ -39,6 +42,41 @@ TEST(OutwardCells, CoverTheBoxAndStayOnFarCellsForUntrustedEdges) {
     for (const Case& c : cases)
         EXPECT_EQ(outward_cells(c.x, c.y, c.r, c.b), c.expected)
             << c.x << " " << c.y << " " << c.r << " " << c.b;
+}
+
+TEST(MarkedRuns, AreTheRunsOfEqualValuesRowByRow) {
+    std::vector<std::uint8_t> cells = {
+        0, 1, 1, 0, 2,  //
+        3, 3, 1, 1, 1,  //
+        0, 0, 0, 0, 0,  //
+        255, 0, 0, 0, 7,
+    };
+    const RasterView<std::uint8_t> raster(cells.data(), 4, 5);
+    const std::vector<MarkedCells> expected = {
+        {{1, 0, 2, 0}, 1}, {{4, 0, 4, 0}, 2}, {{0, 1, 1, 1}, 3}, {{2, 1, 4, 1}, 1},
+        {{0, 3, 0, 3}, 255}, {{4, 3, 4, 3}, 7},
+    };
+    EXPECT_EQ(marked_runs(raster), expected);
+    // A window counts from its own corner.
+    EXPECT_EQ(marked_runs(raster.window(1, 1, 4, 3)),
+              (std::vector<MarkedCells>{{{0, 0, 0, 0}, 3}, {{1, 0, 1, 0}, 1}}));
+    EXPECT_TRUE(marked_runs(raster.window(2, 0, 3, 5)).empty());
+}
+
+TEST(MarkedRuns, PaintedIntoZeroGiveTheRasterBack) {
+    for (const unsigned seed : {1U, 2U, 3U}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const std::ptrdiff_t rows = 37, cols = 53;
+        std::vector<std::int64_t> cells(static_cast<std::size_t>(rows * cols));
+        // Mostly zero, with runs of several values, some reaching the raster's edges.
+        for (auto& c : cells) c = rng() % 4 == 0 ? 0 : static_cast<std::int64_t>(rng() % 3);
+        const RasterView<std::int64_t> raster(cells.data(), rows, cols);
+        std::vector<std::int64_t> painted(cells.size(), 0);
+        const RasterView<std::int64_t> again(painted.data(), rows, cols);
+        for (const MarkedCells& m : marked_runs(raster)) paint_cells(again, m.cells, m.value);
+        EXPECT_EQ(painted, cells);
+    }
 }
 
 }  // namespace

@@ -142,3 +142,24 @@ def broken_image_pdf(breakage, pages=3, broken=1, twin=False, rotation=0):
             page.insert_image(pymupdf.Rect(TWIN_RECT), pixmap=picture(30, 30, seed=99))
         page.set_rotation(rotation)
     return to_bytes(doc)
+
+
+def upright_pdf(draw, size):
+    """One page of `size` (width, height) with what `draw(page)` puts on it."""
+    doc = pymupdf.open()
+    draw(doc.new_page(width=size[0], height=size[1]))
+    return doc
+
+
+def turned_pdf(draw, size, rotation, target=None):
+    """The upright page of `upright_pdf(draw, size)` shown turned by `rotation` on a page of
+    `target` (width, height) that the PDF turns back by as much (its /Rotate): it displays the
+    upright page. Without `target` the page is the upright one's size, turned, so that it
+    displays exactly the upright page; with another size the upright page is fitted into it."""
+    if target is None:
+        target = size[::-1] if rotation % 180 else size
+    doc = pymupdf.open()
+    page = doc.new_page(width=target[0], height=target[1])
+    page.show_pdf_page(page.rect, upright_pdf(draw, size), 0, rotate=rotation)
+    page.set_rotation(rotation)
+    return to_bytes(doc)

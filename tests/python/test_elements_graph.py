@@ -10,6 +10,7 @@ import pymupdf
 import pytest
 from PIL import Image
 
+import pdfs
 from export_samples import blocks, image_of
 
 
@@ -96,16 +97,18 @@ def test_drawn_picture_from_a_real_page(td, doc):
 BLUE = (0, 153, 255)  # a fill whose red part is 0 counts as unfilled: the shape is a picture
 
 
-def rotated_picture_document(td, rotation):
-    """A page with a blue triangle (a drawn picture) and a word of text, turned by `rotation`,
-    parsed."""
-    pdf = pymupdf.open()
-    page = pdf.new_page(width=300, height=400)
+def draw_picture_page(page):
+    """A blue triangle (a drawn picture) and a word of text."""
     page.insert_text((20, 380), "anchor", fontsize=10)
     page.draw_polyline([(60, 100), (160, 100), (60, 160)], color=None,
                        fill=[c / 255 for c in BLUE], closePath=True)
-    page.set_rotation(rotation)
-    doc = td.Document(pdf.tobytes())
+
+
+def rotated_picture_document(td, rotation):
+    """A 300 x 400 page showing `draw_picture_page`, as a page turned by `rotation` that the
+    PDF turns back (rotation 0: the page itself), parsed."""
+    pdf = pdfs.turned_pdf(draw_picture_page, (300, 400), rotation)
+    doc = td.Document(pdf)
     with contextlib.redirect_stdout(io.StringIO()):
         doc.parse()
     return doc
@@ -121,16 +124,17 @@ def test_drawn_picture_on_a_rotated_page_renders_what_the_page_shows(td, tmp_pat
     upright = rotated_picture_document(td, 0)
     doc = rotated_picture_document(td, rotation)
     [g] = [e for e in doc.pages[0].meta_list if isinstance(e, td.Graph)]
-    # The element keeps the unrotated frame; its render is the picture as the page shows it.
-    assert (g.x, g.y, g.r, g.b) == (40, 75, 180, 172)
+    # The element keeps the unrotated frame, where it stands where the displayed page shows it.
+    own = doc.pages[0].own
+    shown = pymupdf.Rect(g.x, g.y, g.r, g.b) * own.rotation_matrix
+    assert tuple(shown) == pytest.approx((40, 75, 180, 172))
+    # Its render is the picture as the page shows it.
     pix = g.get_pixmap()
-    size = (140 * 3, 97 * 3)
-    assert (pix.width, pix.height) == (size if rotation % 180 == 0 else size[::-1])
-    [ug] = [e for e in upright.pages[0].meta_list if isinstance(e, td.Graph)]
-    shown = np.rot90(blue_mask(ug.get_pixmap()), -rotation // 90)  # turned clockwise
+    assert (pix.width, pix.height) == (140 * 3, 97 * 3)
     mask = blue_mask(pix)
     assert mask.sum() == pytest.approx(100 * 60 / 2 * 9, rel=0.01)  # the triangle at zoom 3
-    assert (mask != shown).mean() < 0.005  # only edge pixels of the slanted side differ
+    [ug] = [e for e in upright.pages[0].meta_list if isinstance(e, td.Graph)]
+    assert (mask != blue_mask(ug.get_pixmap())).mean() < 0.005  # edge pixels of the slant
     [data] = re.findall(r'<img src="data:image/png;base64,([A-Za-z0-9+/=]+)"/>', doc.html())
     with Image.open(io.BytesIO(base64.b64decode(data))) as im:
         assert im.size == (pix.width, pix.height)

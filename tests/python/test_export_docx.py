@@ -153,6 +153,24 @@ def test_sizes_on_ocr_pages_are_pixels_taken_as_points(td, tmp_path):
     assert d.paragraphs[0].paragraph_format.first_line_indent == Pt(72)
 
 
+@pytest.mark.parametrize("rotate, is_ocr, size, cell_width", [
+    (0, False, 36, 30), (180, False, 36, 30), (90, False, 10, 10), (270, False, 10, 10),
+    (90, True, 36, 30)], ids=["upright", "half turned", "quarter", "three quarters", "OCR"])
+def test_sizes_follow_the_page_as_displayed(td, tmp_path, rotate, is_ocr, size, cell_width):
+    """A quarter-turned PDF page keeps its elements in its unrotated frame, where a character's
+    height and a cell's width run across the displayed page; an OCR page is laid out as
+    displayed."""
+    page = blank_page(td)
+    page.rotate = rotate
+    if is_ocr:
+        page.is_ocr, page.scale = True, 3
+    p = element(td, td.Paragraph, page, "x", height=36)  # each character 10 wide
+    t = table(td, page, [td.Box(chars(td, "c", width=1), 0, 0, 30, 10)])
+    d = written(paged(td.Document(None), (page, [p, t])), tmp_path)
+    assert only_run(d.paragraphs[0]).font.size == Pt(size)
+    assert d.tables[0].cell(0, 0).width == Pt(cell_width)
+
+
 def test_elements_without_a_block_cost_one_empty_console_line(td, tmp_path, capsys):
     page = blank_page(td)
     no_chars = td.Paragraph(page, [td.TextLine([])])

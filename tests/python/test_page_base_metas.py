@@ -440,7 +440,9 @@ def test_drawings_at_the_page_edge_never_wrap(td, make_page):
     assert (g.x, g.y) == (80.0, 0.0)
 
 
-def test_rotated_page_rasters_cover_the_unrotated_page(td):
+def test_page_shown_sideways_is_read_in_its_unrotated_frame(td):
+    """Its text upright in the unrotated frame, which its /Rotate shows sideways, the page is
+    read in that frame, where its text runs: rasters and rectangles are the unrotated page's."""
     doc = pymupdf.open()
     page = doc.new_page(width=300, height=500)
     page.insert_text((20, 470), "Near the bottom of the unrotated page", fontsize=10)
@@ -450,8 +452,35 @@ def test_rotated_page_rasters_cover_the_unrotated_page(td):
     p = td.Page(doc, 0, 0, 0, 500, 300)
     elements = p.get_base_metas()
     assert p.grid.shape == (500, 300)
-    assert p.grid[490, 10:291].all()
-    assert [type(e).__name__ for e in elements] == ["Paragraph", "Table"]
+    assert p.grid[490, 10:291].all() and np.count_nonzero(p.grid) == 281
+    text, rule = elements
+    assert type(rule) is td.Table and (rule.x, rule.y, rule.r, rule.b) == (10, 490, 290, 490)
+    [block] = doc[0].get_text("rawdict")["blocks"]
+    assert type(text) is td.Paragraph and text.text == "Near the bottom of the unrotated page"
+    assert (text.x, text.y, text.r, text.b) == tuple(block["bbox"])
+
+
+def test_rotated_page_whose_text_reads_as_displayed_is_read_so(td):
+    """On its own, the stage works in the frame the page is displayed in when the page's text
+    reads along it: its rasters and its elements' rectangles are the displayed page's."""
+    doc = pymupdf.open()
+    page = doc.new_page(width=300, height=500)
+    # Written up the unrotated page, along the page turned as displayed.
+    page.insert_text((30, 470), "Along the left edge of the unrotated page", fontsize=10,
+                     rotate=90)
+    page.draw_line((10, 490), (290, 490))
+    page.set_rotation(90)  # displayed 500 wide, 300 high: the bottom edge runs down the left
+    doc = reopened(doc)
+    p = td.Page(doc, 0, 0, 0, 500, 300)
+    elements = p.get_base_metas()
+    assert p.grid.shape == (300, 500)
+    assert p.grid[10:291, 10].all() and np.count_nonzero(p.grid) == 281
+    rule, text = elements
+    assert type(rule) is td.Table and (rule.x, rule.y, rule.r, rule.b) == (10, 10, 10, 290)
+    [block] = doc[0].get_text("rawdict")["blocks"]
+    shown = pymupdf.Rect(block["bbox"]) * doc[0].rotation_matrix
+    assert type(text) is td.Paragraph and text.text == "Along the left edge of the unrotated page"
+    assert (text.x, text.y, text.r, text.b) == pytest.approx(tuple(shown), abs=1e-3)
 
 
 def test_calling_twice_builds_everything_anew(td, make_page):
@@ -479,13 +508,27 @@ UNREADABLE_ITEMS = {
 }
 
 
+def displayed_turned(rotation):
+    """Draws a page turned by `rotation` through its /Rotate, with a line of text that reads
+    along the page as displayed."""
+    def draw(page):
+        page.insert_text((300, 300), "a line of text read as the page is displayed",
+                         fontsize=10, rotate=rotation)
+        page.set_rotation(rotation)
+    return draw
+
+
+@pytest.mark.parametrize("rotation, rule", [(0, (100, 100, 300, 102)), (90, (740, 100, 742, 300))],
+                         ids=["upright", "turned"])
 @pytest.mark.parametrize("items", UNREADABLE_ITEMS.values(), ids=UNREADABLE_ITEMS.keys())
-def test_drawings_whose_items_cannot_be_read_are_judged_whole(td, make_page, monkeypatch, items):
+def test_drawings_whose_items_cannot_be_read_are_judged_whole(td, make_page, monkeypatch, items,
+                                                              rotation, rule):
+    """On a turned page too, read in the frame it is displayed in."""
     drawing = {"type": "s", "rect": (100, 100, 300, 102), "items": items}
     monkeypatch.setattr(pymupdf.Page, "get_cdrawings", lambda self, *a, **k: [dict(drawing)])
-    elements = make_page(lambda page: None).get_base_metas()
-    [rule] = candidates(td, elements)
-    assert (rule.x, rule.y, rule.r, rule.b) == (100, 100, 300, 102)
+    elements = make_page(displayed_turned(rotation)).get_base_metas()
+    [found] = candidates(td, elements)
+    assert (found.x, found.y, found.r, found.b) == rule
 
 
 def test_a_path_of_straight_pieces_is_judged_piece_by_piece(td, make_page, monkeypatch):

@@ -1,5 +1,6 @@
 """Page.parse_ocr: a page without a text layer rendered at zoom 3, read by the OCR engine,
 laid out as an image, and its elements, ruling raster and text raster taken over."""
+import cv2
 import numpy as np
 import pymupdf
 import pytest
@@ -193,6 +194,42 @@ def test_a_ruled_table_views_the_pages_ruling_raster(td, monkeypatch, tmp_path):
     (table,) = [m for m in page.meta_list if isinstance(m, td.Table)]
     assert [[c.text for c in line.boxs] for line in table.lines] == cells
     assert np.shares_memory(table.grid, page.grid) and np.shares_memory(table.binary, page.binary)
+
+
+def layouts_text_mask(td, page):
+    """The text-block mask of the page's render, as the image layout makes it."""
+    png = page.getPixmap().tobytes("png")
+    layout = td.ImageLayout(None, cv2.imdecode(np.frombuffer(png, np.uint8), cv2.IMREAD_ANYCOLOR))
+    layout.layout_parse()
+    return layout.block_binary
+
+
+def array_form(a):
+    return (a.dtype, a.shape, a.strides, a.base is None,
+            {flag: a.flags[flag] for flag in ("OWNDATA", "WRITEABLE", "ALIGNED", "C_CONTIGUOUS")})
+
+
+@pytest.mark.parametrize("sheet", ["text", "ruled table"])
+def test_the_text_raster_is_the_layouts_text_mask(td, monkeypatch, tmp_path, sheet):
+    # Kept as its marked cells where no table views it, and painted when first read: the
+    # caller reads the array the layout made, in values and in form.
+    if sheet == "text":
+        drawn = Sheet(1123, 794)
+        drawn.paragraph(60, 734, 90, 12, seed=5, step=26, scale=0.5)
+    else:
+        drawn = form_sheet()[0]
+    monkeypatch.setattr(td, "ocr_engine", None)
+    page = page_of(td, scanned_pdf(td, drawn, tmp_path))
+    page.parse_ocr()
+    tables = [m for m in page.meta_list if isinstance(m, td.Table)]
+    assert len(tables) == (sheet == "ruled table")
+    expected = layouts_text_mask(td, page)
+    binary = page.binary
+    assert array_form(binary) == array_form(expected)
+    assert np.array_equal(binary, expected) and binary.any()
+    assert page.binary is binary
+    for table in tables:
+        assert np.shares_memory(table.binary, binary)
 
 
 @pytest.mark.parametrize("engine", [Failing(), None], ids=["engine fails", "no PDF page"])

@@ -1,11 +1,16 @@
 """The analysis of a PDF page by Page.parse: base elements, columns, borderless tables, the
 paragraph re-split into paragraphs and titles, and ruling lines."""
+import copy
+import functools
 import gc
 
 import cv2
 import numpy as np
 import pymupdf
 import pytest
+
+import pdfs
+from glyphs import held, text_layer
 from ruled_table import merged_header_rules
 
 W, H = 595, 842
@@ -473,12 +478,9 @@ def test_column_operations_need_the_ruling_raster(td):
         page.deal_no_line([], None)
 
 
-def scattered_page(td, seed, rotation):
-    """A page of drawings and text scattered anywhere, past every edge too, turned by
-    `rotation`, parsed."""
+def draw_scattered(page, seed):
+    """Drawings and text anywhere on a 300 x 400 page and past its edges."""
     rng = np.random.default_rng(seed)
-    doc = pymupdf.open()
-    page = doc.new_page(width=300, height=400)
     for _ in range(40):
         x0, y0 = rng.uniform(-100, 450, 2)
         w, h = rng.choice([0, 0.5, 3, 15, 40, 200]), rng.choice([0, 0.5, 3, 15, 40, 200])
@@ -491,22 +493,43 @@ def scattered_page(td, seed, rotation):
         x, y = rng.uniform(-80, 380, 2)
         page.insert_text((x, y), "1.2 词 text " * int(rng.integers(1, 4)), fontname="china-s",
                          fontsize=float(rng.choice([3, 8, 12])))
-    page.set_rotation(rotation)
-    doc = pymupdf.open("pdf", doc.tobytes())
-    p = td.Page(doc, 0, 0, 0, 300, 400)
+
+
+def scattered_page(td, seed, rotation, displayed=False):
+    """The page of `draw_scattered(seed)` turned by `rotation` through its /Rotate, so that it
+    is shown sideways; or (`displayed`) drawn turned on a page the /Rotate turns back, so that
+    it is displayed upright; parsed."""
+    draw = functools.partial(draw_scattered, seed=seed)
+    if displayed:
+        pdf = pdfs.turned_pdf(draw, (300, 400), rotation)
+    else:
+        doc = pdfs.upright_pdf(draw, (300, 400))
+        doc[0].set_rotation(rotation)
+        pdf = doc.tobytes()
+    p = td.Page(pymupdf.open("pdf", pdf), 0, 0, 0, 300, 400)
     p.parse()
     return p
 
 
 @pytest.mark.parametrize("seed", range(6))
-def test_scattered_drawings_and_text_past_the_edges(td, seed):
-    """Drawings and text anywhere, past every edge, parse into elements of the known kinds
-    over rasters of the unrotated page, the frame text and drawings come in: turning the page
-    changes nothing of its analysis."""
-    upright = scattered_page(td, seed, 0)
+@pytest.mark.parametrize("rotation", [0, 90, 180, 270])
+def test_scattered_drawings_and_text_past_the_edges(td, seed, rotation):
+    """Drawings and text anywhere, past every edge, parse into elements of the known kinds,
+    over rasters of the page as displayed; the elements hold every character of the page's
+    raw text once, with its box in the raw text's unrotated frame."""
+    page = scattered_page(td, seed, rotation, displayed=True)
     kinds = (td.Paragraph, td.Title, td.Table, td.Graph)
-    assert upright.meta_list and all(isinstance(e, kinds) for e in upright.meta_list)
-    assert upright.text.strip()
+    assert page.meta_list and all(isinstance(e, kinds) for e in page.meta_list)
+    assert page.text.strip()
+    assert page.grid.shape == page.binary.shape == (400, 300)
+    assert held(page) == text_layer(page.own)
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_scattered_page_shown_sideways_reads_as_unturned(td, seed):
+    """Its text upright in the unrotated frame, a page shown sideways is read in that frame,
+    as its text runs: turning it changes nothing of its analysis."""
+    upright = scattered_page(td, seed, 0)
     records = [e.json() for e in upright.meta_list]
     for rotation in (90, 180, 270):
         turned = scattered_page(td, seed, rotation)
@@ -590,7 +613,8 @@ def test_parse_reads_the_raw_text_the_library_gives(td, report, rotation):
     class Recorded(td.Page):
         def get_base_metas(self):
             base = super().get_base_metas()
-            seen["inside"] = [(type(e).__name__, e._blocks, e.text) for e in base]
+            # As read then: a turned page's elements and their raw text are turned back later.
+            seen["inside"] = [(type(e).__name__, copy.deepcopy(e._blocks), e.text) for e in base]
             return base
 
     Recorded(doc, 0, 0, 0, W, H).parse()
