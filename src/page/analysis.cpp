@@ -48,21 +48,17 @@ bool element_is_line(py::handle element) {
     return is_true(element.attr("is_line"));
 }
 
-namespace {
-
-py::object pieces_of(py::handle line) {
+py::object line_pieces(py::handle line) {
     if (py::isinstance<TextLine>(line)) return line.cast<const TextLine&>().boxs;
     return line.attr("boxs");
 }
-
-}  // namespace
 
 void append_piece_cells(std::vector<CellBox>& out, py::handle element) {
     const bool relative =
         py::isinstance<Table>(element) && element.cast<const Table&>().rows_are_cells;
     const Rect origin = relative ? Rect::of(element) : Rect{};
     for (py::handle line : element_lines(element))
-        for (py::handle piece : pieces_of(line)) {
+        for (py::handle piece : line_pieces(line)) {
             Rect e = Rect::of(piece);
             if (relative) e = {e.x + origin.x, e.y + origin.y, e.r + origin.x, e.b + origin.y};
             out.push_back(outward_cells(e.x.value(), e.y.value(), e.r.value(), e.b.value()));

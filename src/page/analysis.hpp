@@ -72,6 +72,8 @@ std::pair<std::int64_t, std::int64_t> raster_shape(py::handle raster);
 
 // An element's text lines (`lines`).
 py::object element_lines(py::handle element);
+// A text line's pieces (`boxs`).
+py::object line_pieces(py::handle line);
 
 // Whether an element counts as a line (`is_line`): lower than 8, or a table narrower than 8.
 bool element_is_line(py::handle element);

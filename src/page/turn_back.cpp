@@ -60,7 +60,7 @@ private:
         if (!py::isinstance<Box>(l)) return;
         turn(l.cast<Box&>());
         chars(l);
-        for (py::handle p : pieces(l)) piece(p, cells);
+        for (py::handle p : line_pieces(l)) piece(p, cells);
     }
 
     void piece(py::handle p, const std::optional<Corners>& cells) {
@@ -75,11 +75,6 @@ private:
     // The text boxes a table holds before they are placed into cells: page coordinates.
     void table_boxes(const Table& table) {
         for (py::handle b : table.boxs) piece(b, std::nullopt);
-    }
-
-    static py::object pieces(py::handle line) {
-        if (py::isinstance<TextLine>(line)) return line.cast<const TextLine&>().boxs;
-        return line.attr("boxs");
     }
 
     // Turns the box unless it was turned already (characters, lines and pieces are shared).
