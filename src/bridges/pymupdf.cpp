@@ -295,12 +295,13 @@ py::object turned_rect(py::handle rect, const QuarterTurn& turn) {
 namespace {
 
 // The characters of a raw text dictionary in reading order (block, line, span); nothing when
-// a line has no spans or a span no characters, where the reading order cannot be told.
-std::optional<std::vector<py::handle>> dict_chars(py::handle dict) {
+// a line has no spans or a span no characters, where the reading order cannot be told. Each
+// is held: a page object's own reading may make its characters as they are iterated.
+std::optional<std::vector<py::object>> dict_chars(py::handle dict) {
     const RawKeys& key = raw_keys();
     const py::handle blocks = item(dict, key.blocks);
     if (!blocks) return std::nullopt;
-    std::vector<py::handle> out;
+    std::vector<py::object> out;
     for (py::handle block : blocks) {
         const py::handle lines = item(block, key.lines);
         if (!lines) continue;  // an image block
@@ -310,7 +311,8 @@ std::optional<std::vector<py::handle>> dict_chars(py::handle dict) {
             for (py::handle span : spans) {
                 const py::handle chars = item(span, key.chars);
                 if (!chars) return std::nullopt;
-                for (py::handle ch : chars) out.push_back(ch);
+                for (py::handle ch : chars)
+                    out.push_back(py::reinterpret_borrow<py::object>(ch));
             }
         }
     }

@@ -6,7 +6,11 @@ the page's raw text. A page whose text stands upright in the unrotated frame, wh
 shows sideways, is read in that frame, as its text runs."""
 import contextlib
 import io
+import json
+import os
 import re
+import subprocess
+import sys
 
 import docx
 import numpy as np
@@ -332,3 +336,71 @@ def test_a_page_without_a_derotation_matrix_parses(td, rotation):
     with contextlib.redirect_stdout(io.StringIO()):
         page.parse()
     assert structure(td, page) == PAGES[0][-1]
+
+
+MADE_AS_ITERATED = """
+import contextlib, io, json, sys
+import tessarik.document as td
+
+
+class Char(dict):
+    pass
+
+
+class Made(list):
+    # Characters made anew at every pass over them.
+    def __iter__(self):
+        return (Char(ch) for ch in list.__iter__(self))
+
+
+class Reading:
+    def __init__(self, text_page):
+        self._text_page = text_page
+
+    def extractRAWDICT(self):
+        raw = self._text_page.extractRAWDICT()
+        for block in raw["blocks"]:
+            for line in block.get("lines", ()):
+                for span in line["spans"]:
+                    span["chars"] = Made(span["chars"])
+        return raw
+
+    def __getattr__(self, name):
+        return getattr(self._text_page, name)
+
+
+class Own:
+    def __init__(self, page):
+        self._page = page
+
+    def __getattr__(self, name):
+        return getattr(self._page, name)
+
+    def get_textpage(self, *args, **kwargs):
+        text_page = self._page.get_textpage(*args, **kwargs)
+        return Reading(text_page) if "matrix" in kwargs else text_page
+
+
+doc = td.Document(open(sys.argv[1], "rb").read())
+page = td.Page(doc, 0, 0, 0, 612, 792)
+page.own = Own(doc[0])
+with contextlib.redirect_stdout(io.StringIO()):
+    page.parse()
+print(json.dumps([[type(e).__name__, e.text] for e in page.meta_list]))
+"""
+
+
+def test_characters_made_as_the_turned_reading_is_iterated(tmp_path):
+    """A page object's reading through the turn may make its characters anew at every pass
+    over them, each gone once the next is made: pairing them with the page's own reading
+    holds each one while it reads them. The interpreter's debugging allocator overwrites what
+    is freed, so that a character read after it is gone fails at once."""
+    pdf = tmp_path / "turned.pdf"
+    pdf.write_bytes(pdfs.turned_pdf(draw_sales, (792, 612), 90))
+    result = subprocess.run([sys.executable, "-c", MADE_AS_ITERATED, str(pdf)],
+                            capture_output=True, text=True, timeout=300,
+                            env={**os.environ, "PYTHONMALLOC": "debug"})
+    assert result.returncode == 0, result.stderr
+    # The last line: importing the module may print a notice first.
+    assert json.loads(result.stdout.splitlines()[-1]) == [[kind, text]
+                                                          for kind, text, _ in PAGES[0][-1]]
