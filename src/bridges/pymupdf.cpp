@@ -294,6 +294,12 @@ py::object turned_rect(py::handle rect, const QuarterTurn& turn) {
 
 namespace {
 
+// The turn as the library's Matrix.
+py::object turn_matrix(const QuarterTurn& turn) {
+    const auto [a, b, c, d, e, f] = turn.matrix();
+    return module().attr("Matrix")(a, b, c, d, e, f);
+}
+
 // The characters of a raw text dictionary in reading order (block, line, span); nothing when
 // a line has no spans or a span no characters, where the reading order cannot be told. Each
 // is held: a page object's own reading may make its characters as they are iterated.
@@ -371,11 +377,9 @@ py::object turned_raw_dict(py::handle page, py::handle unturned, const QuarterTu
     // running up or down the unrotated page groups otherwise than the same text read across:
     // the text page is made through the turn, as the displayed page reads. Its bounds, which
     // decide the characters left off as lying outside the page, are the page's turned too.
-    const auto [a, b, c, d, e, f] = turn.matrix();
-    py::object matrix = module().attr("Matrix")(a, b, c, d, e, f);
     py::object bounds = turned_rect(page_frame(page), turn);
-    py::object shown =
-        page.attr("get_textpage")("clip"_a = bounds, "matrix"_a = matrix).attr("extractRAWDICT")();
+    py::object shown = page.attr("get_textpage")("clip"_a = bounds, "matrix"_a = turn_matrix(turn))
+                           .attr("extractRAWDICT")();
     take_unturned_boxes(shown, unturned, turn);
     return shown;
 }
@@ -746,11 +750,7 @@ py::object zoom3_matrix_in(py::handle page, const QuarterTurn& frame) {
     const QuarterTurn shown = page_turn(page);
     if (frame == shown) return zoom3_matrix();
     // Back from the displayed page to the unrotated one, on into the frame, then zoomed.
-    auto matrix = [](const QuarterTurn& t) {
-        const auto [a, b, c, d, e, f] = t.matrix();
-        return module().attr("Matrix")(a, b, c, d, e, f);
-    };
-    return matrix(shown.inverse()) * matrix(frame) * module().attr("Matrix")(3, 3);
+    return turn_matrix(shown.inverse()) * turn_matrix(frame) * module().attr("Matrix")(3, 3);
 }
 
 py::object annots(py::handle page, py::handle types) { return page.attr("annots")(types); }
