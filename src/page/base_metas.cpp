@@ -359,8 +359,9 @@ BaseElement* picture_holding(const RawBlock& block, const std::vector<py::object
     return nullptr;
 }
 
-// Every raw block goes to the first candidate that contains it (within the rule margin), else
-// to the first picture that contains it, else to a new paragraph of its own.
+// Every raw block goes to the first candidate taking blocks that contains it (within the rule
+// margin); else, once the candidates with cells it sticks into have taken their shares, what is
+// left goes to the first picture that contains it, else to a new paragraph of its own.
 std::vector<py::object> place_blocks(py::handle page, py::handle blocks,
                                      const Candidates& candidates,
                                      const std::vector<py::object>& pictures) {

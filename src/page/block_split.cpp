@@ -10,6 +10,12 @@ namespace tessarik {
 
 namespace {
 
+// The box of a raw line, span or character; its key made once, as it is read per character.
+py::object bbox_of(py::handle item) {
+    static const py::handle key_bbox = PyUnicode_InternFromString("bbox");
+    return item[key_bbox];
+}
+
 // The bounds of the boxes ("bbox") of raw lines, spans or characters.
 struct Bounds {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -34,7 +40,7 @@ py::dict with_items(py::handle mapping, const char* key, const py::list& items) 
     py::dict copy = py::reinterpret_steal<py::dict>(PyDict_Copy(mapping.ptr()));
     if (!copy) throw py::error_already_set();
     Bounds box;
-    for (py::handle item : items) box.include(item[py::str("bbox")]);
+    for (py::handle item : items) box.include(bbox_of(item));
     copy[key] = items;
     copy["bbox"] = box.tuple();
     return copy;
@@ -64,12 +70,15 @@ struct Cut {
     bool took_glyph = false;
 
     bool holds(py::handle ch) {
-        py::object bbox = ch[py::str("bbox")];
+        py::object bbox = bbox_of(ch);
         const double cx = (as_double(bbox[py::int_(0)]) + as_double(bbox[py::int_(2)])) / 2;
         const double cy = (as_double(bbox[py::int_(1)]) + as_double(bbox[py::int_(3)])) / 2;
         if (!(x <= cx && cx <= r && y <= cy && cy <= b)) return false;
-        py::object c = item_or_none(ch, "c");
-        if (PyUnicode_Check(c.ptr()) && !blank_str(c.ptr())) took_glyph = true;
+        // One glyph decides; the texts of the characters after it need not be read.
+        if (!took_glyph) {
+            py::object c = item_or_none(ch, "c");
+            took_glyph = PyUnicode_Check(c.ptr()) && !blank_str(c.ptr());
+        }
         return true;
     }
 };
@@ -106,7 +115,7 @@ SplitLines split_block_lines(py::handle lines, double x, double y, double r, dou
 
 py::object lines_bbox(py::handle lines) {
     Bounds box;
-    for (py::handle line : lines) box.include(line[py::str("bbox")]);
+    for (py::handle line : lines) box.include(bbox_of(line));
     return box.set ? py::object(box.tuple()) : py::none();
 }
 

@@ -279,7 +279,8 @@ std::vector<PictureShare> picture_shares(const py::list& elements, const Table& 
         PictureShare share{py::reinterpret_borrow<py::object>(element), {}};
         for (py::handle line : element.attr("lines"))
             for (py::handle piece : line.attr("boxs"))
-                if (centre_inside(t, piece)) share.pieces.push_back(py::reinterpret_borrow<py::object>(piece));
+                if (centre_inside(t, piece))
+                    share.pieces.push_back(py::reinterpret_borrow<py::object>(piece));
         if (!share.pieces.empty()) shares.push_back(std::move(share));
     }
     return shares;
