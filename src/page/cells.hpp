@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -89,10 +91,14 @@ struct MarkedRaster {
 
 // The runs of equal cells other than zero, row by row and left to right, each one row high:
 // painted into a zeroed raster of the same size they give the raster back. Only the rows that
-// may hold a mark (rows_in_use) are read, so untouched memory is not faulted in.
+// may hold a mark (rows_in_use) are read, so untouched memory is not faulted in. The walk
+// stops at `limit` runs (a raster with more gives its first `limit`): a caller that keeps the
+// runs only while they cost less than the cells need not gather all of a busy raster's.
 template <class T>
-std::vector<MarkedCells> marked_runs(const RasterView<T>& raster) {
+std::vector<MarkedCells> marked_runs(const RasterView<T>& raster,
+                                     std::size_t limit = std::numeric_limits<std::size_t>::max()) {
     std::vector<MarkedCells> runs;
+    if (limit == 0) return runs;
     const std::ptrdiff_t step = raster.col_stride();
     for (const RowRange& rows : rows_in_use(raster)) {
         for (std::ptrdiff_t y = rows.first; y < rows.end; ++y) {
@@ -101,8 +107,9 @@ std::vector<MarkedCells> marked_runs(const RasterView<T>& raster) {
                 const T value = row[x * step];
                 const std::ptrdiff_t first = x;
                 while (x < raster.cols() && row[x * step] == value) ++x;
-                if (value != T{})
-                    runs.push_back({{first, y, x - 1, y}, static_cast<std::int64_t>(value)});
+                if (value == T{}) continue;
+                runs.push_back({{first, y, x - 1, y}, static_cast<std::int64_t>(value)});
+                if (runs.size() == limit) return runs;
             }
         }
     }

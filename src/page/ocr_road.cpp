@@ -45,11 +45,15 @@ std::optional<MarkedRaster> text_runs(py::handle mask) {
                             py::detail::npy_api::NPY_ARRAY_ALIGNED_ |
                             py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
     if (a.ndim() != 2 || (a.flags() & kPacked) != kPacked) return std::nullopt;
+    // From this many runs on they take as much memory as the cells: counting stops there.
+    const auto cells_bytes = static_cast<std::size_t>(a.nbytes());
+    const std::size_t too_many = (cells_bytes + sizeof(MarkedCells) - 1) / sizeof(MarkedCells);
     MarkedRaster raster{CellType::uint8, a.shape(0), a.shape(1), {}};
     raster.marks = marked_runs(RasterView<const std::uint8_t>(
-        static_cast<const std::uint8_t*>(a.data()), raster.rows, raster.cols));
-    if (raster.marks.size() * sizeof(MarkedCells) >= static_cast<std::size_t>(a.nbytes()))
-        return std::nullopt;
+                                   static_cast<const std::uint8_t*>(a.data()), raster.rows,
+                                   raster.cols),
+                               too_many);
+    if (raster.marks.size() >= too_many) return std::nullopt;
     return raster;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -61,6 +63,13 @@ TEST(MarkedRuns, AreTheRunsOfEqualValuesRowByRow) {
     EXPECT_EQ(marked_runs(raster.window(1, 1, 4, 3)),
               (std::vector<MarkedCells>{{{0, 0, 0, 0}, 3}, {{1, 0, 1, 0}, 1}}));
     EXPECT_TRUE(marked_runs(raster.window(2, 0, 3, 5)).empty());
+    // A walk stopped at a limit gives the first runs up to it.
+    for (const std::size_t limit : {0U, 1U, 3U, 6U, 7U}) {
+        SCOPED_TRACE(limit);
+        const std::size_t kept = std::min(limit, expected.size());
+        EXPECT_EQ(marked_runs(raster, limit),
+                  std::vector<MarkedCells>(expected.begin(), expected.begin() + kept));
+    }
 }
 
 TEST(MarkedRuns, PaintedIntoZeroGiveTheRasterBack) {
