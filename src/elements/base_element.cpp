@@ -5,7 +5,7 @@
 #include "core/char.hpp"
 #include "elements/elements.hpp"
 #include "module/init.hpp"
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/text.hpp"
 
 namespace tessarik {
 

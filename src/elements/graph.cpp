@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "bridges/pillow.hpp"
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/pixmaps.hpp"
+#include "bridges/pymupdf/pymupdf.hpp"
 #include "module/init.hpp"
 #include "page/page.hpp"
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/document.hpp"
+#include "bridges/pymupdf/pymupdf.hpp"
 #include "core/dict.hpp"
 #include "core/python_protocols.hpp"
 #include "page/document_lock.hpp"

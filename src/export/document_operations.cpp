@@ -1,6 +1,6 @@
 // The document-level operations of the PDF a Document holds, under this library's parameter
 // lists.
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/document.hpp"
 #include "core/python_protocols.hpp"
 #include "export/document.hpp"
 

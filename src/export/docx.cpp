@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bridges/docx.hpp"
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/pixmaps.hpp"
 #include "elements/elements.hpp"
 #include "page/page.hpp"
 #include "tables/table.hpp"

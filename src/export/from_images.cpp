@@ -1,7 +1,8 @@
 // Document.load_from_images: a new PDF with one page per image, each page the size of its
 // image and showing it, left unparsed. Its pages have no text layer, so parsing sends them
 // down the OCR road.
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/document.hpp"
+#include "bridges/pymupdf/pymupdf.hpp"
 #include "core/python_protocols.hpp"
 #include "export/document.hpp"
 

@@ -2,7 +2,7 @@
 // (hidden_text_filter.hpp), written back where the filter dropped something.
 #include <string_view>
 
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/document.hpp"
 #include "core/python_protocols.hpp"
 #include "export/document.hpp"
 #include "export/hidden_text_filter.hpp"

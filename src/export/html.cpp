@@ -1,6 +1,6 @@
 #include "export/html.hpp"
 
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/pixmaps.hpp"
 #include "elements/elements.hpp"
 #include "tables/table.hpp"
 

@@ -1,6 +1,9 @@
 // Document.save_layout: the outlines of the PDF library's raw layout drawn into every page,
 // then the PDF saved under a new name.
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/drawings.hpp"
+#include "bridges/pymupdf/images.hpp"
+#include "bridges/pymupdf/pymupdf.hpp"
+#include "bridges/pymupdf/text.hpp"
 #include "core/python_protocols.hpp"
 #include "export/document.hpp"
 

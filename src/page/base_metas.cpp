@@ -14,7 +14,10 @@
 #include <set>
 #include <string>
 
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/drawings.hpp"
+#include "bridges/pymupdf/images.hpp"
+#include "bridges/pymupdf/pymupdf.hpp"
+#include "bridges/pymupdf/text.hpp"
 #include "core/ndarray.hpp"
 #include "page/analysis.hpp"
 #include "page/drawings.hpp"

@@ -2,7 +2,11 @@
 #include "page/ocr_road.hpp"
 #include "page/page.hpp"
 #include "page/analysis.hpp"
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/drawings.hpp"
+#include "bridges/pymupdf/page_operations.hpp"
+#include "bridges/pymupdf/pixmaps.hpp"
+#include "bridges/pymupdf/pymupdf.hpp"
+#include "bridges/pymupdf/text.hpp"
 
 namespace tessarik {
 

@@ -2,7 +2,9 @@
 // file, and a rectangle drawn into the PDF page. Both renders use the page's own getPixmap
 // with its defaults: the whole page at zoom 3.
 #include "bridges/pillow.hpp"
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/drawings.hpp"
+#include "bridges/pymupdf/pixmaps.hpp"
+#include "bridges/pymupdf/pymupdf.hpp"
 #include "core/python_protocols.hpp"
 #include "page/page.hpp"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <span>
 
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/pixmaps.hpp"
 #include "core/raster.hpp"
 #include "imagelayout/image_files.hpp"
 #include "imagelayout/image_layout.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/pymupdf.hpp"
 #include "core/ndarray.hpp"
 #include "elements/text_line.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "bridges/pymupdf.hpp"
+#include "bridges/pymupdf/text.hpp"
 #include "core/quarter_turn.hpp"
 #include "page/analysis.hpp"
 #include "tables/table.hpp"
