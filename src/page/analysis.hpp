@@ -40,7 +40,8 @@ py::list split_columns(py::handle page, py::handle meta_list);
 py::object deal_no_line(py::handle page, py::handle meta_list, py::handle binary);
 
 // The paragraph re-split: appends to `out` the pieces of `paragraph`, each a new paragraph
-// or title of `page` with the paragraph's rectangle.
+// or title of `page`: with the paragraph's rectangle when it stays whole, else with the
+// bounding box of the piece's own lines.
 void split_paragraph(py::handle page, py::handle paragraph, py::list& out);
 
 // Page.parse(): the page itself after the OCR road, None after the PDF road.

@@ -203,18 +203,14 @@ bool fills_path(py::handle drawing) {
     return !type.is_none() && py::str(type).cast<std::string>().find('f') != std::string::npos;
 }
 
-// The marks a drawing stands for, each as the library would bound it drawn on its own: the
-// straight pieces of its path where it has only such, else the drawing's own rectangle.
-std::vector<CellBox> drawing_mark_cells(py::handle drawing) {
+// The marks a drawing stands for, each bounded as the library would bound it drawn on its
+// own: the straight pieces of its path where it has only such, else the drawing's rectangle.
+std::vector<PictureBox> drawing_mark_bounds(py::handle drawing) {
     if (const auto items = path_items(drawing))
-        if (const auto marks = drawing_marks(*items, fills_path(drawing))) {
-            std::vector<CellBox> out;
-            for (const PictureBox& m : *marks) out.push_back(drawing_cells(m.x, m.y, m.r, m.b));
-            return out;
-        }
+        if (auto marks = drawing_marks(*items, fills_path(drawing))) return std::move(*marks);
     py::object rect = item_or_none(drawing, "rect");
-    return {drawing_cells(as_double(rect[py::int_(0)]), as_double(rect[py::int_(1)]),
-                          as_double(rect[py::int_(2)]), as_double(rect[py::int_(3)]))};
+    return {{as_double(rect[py::int_(0)]), as_double(rect[py::int_(1)]),
+             as_double(rect[py::int_(2)]), as_double(rect[py::int_(3)])}};
 }
 
 // Sorts the drawings of the page: pictures into `pictures`, rules painted into the raster (and
@@ -224,8 +220,9 @@ std::vector<CellBox> sort_drawings(py::handle draws, Pictures& pictures,
     std::vector<CellBox> painted;
     for (py::handle d : draws) {
         const double fill = fill_of(d);
-        for (const CellBox& r : drawing_mark_cells(d)) {
-            switch (classify_drawing(cells_width(r), cells_height(r), fill)) {
+        for (const PictureBox& mark : drawing_mark_bounds(d)) {
+            const CellBox r = drawing_cells(mark.x, mark.y, mark.r, mark.b);
+            switch (classify_drawing(mark, r, fill)) {
                 case DrawingKind::too_small:
                 case DrawingKind::filled:
                     break;

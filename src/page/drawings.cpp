@@ -15,6 +15,19 @@ std::int64_t safe_int(float f) {
     return static_cast<std::int64_t>(std::clamp(f, -kSafeInt, kSafeInt));
 }
 
+// An edge this close to a whole point stands on it, in the library's rounding and here.
+constexpr float kWholeTolerance = 0.001f;
+
+// A side of a drawing's own rectangle, each edge within the tolerance of its whole point (the
+// integer rectangle's edge) taken as that point.
+double own_side(double lo, double hi, std::int64_t cell_lo, std::int64_t cell_hi) {
+    const auto on_cell = [](double edge, std::int64_t cell) {
+        const auto whole = static_cast<double>(cell);
+        return std::fabs(edge - whole) <= kWholeTolerance ? whole : edge;
+    };
+    return std::max(on_cell(hi, cell_hi) - on_cell(lo, cell_lo), 0.0);
+}
+
 // A line counts as axis-parallel when it strays less than this across its length: the rule it
 // draws covers the same raster cells as a straight one, give or take one.
 constexpr double kStraightTolerance = 1.0;
@@ -106,16 +119,19 @@ PictureBox clip_to(const PictureBox& p, const PictureBox& page) {
 CellBox drawing_cells(double x0, double y0, double x1, double y1) {
     // The library keeps coordinates in single precision and rounds them there.
     const auto f = [](double v) { return static_cast<float>(v); };
-    return {safe_int(std::floor(f(x0) + 0.001f)), safe_int(std::floor(f(y0) + 0.001f)),
-            safe_int(std::ceil(f(x1) - 0.001f)), safe_int(std::ceil(f(y1) - 0.001f))};
+    return {safe_int(std::floor(f(x0) + kWholeTolerance)),
+            safe_int(std::floor(f(y0) + kWholeTolerance)),
+            safe_int(std::ceil(f(x1) - kWholeTolerance)),
+            safe_int(std::ceil(f(y1) - kWholeTolerance))};
 }
 
-DrawingKind classify_drawing(std::int64_t width, std::int64_t height, double fill) {
+DrawingKind classify_drawing(const PictureBox& own, const CellBox& cells, double fill) {
+    const std::int64_t width = cells_width(cells), height = cells_height(cells);
     if (width + height < 5) return DrawingKind::too_small;
     if (fill > 0) {
-        const bool square_ish =
-            height > 0 && 0.1 < static_cast<double>(width) / static_cast<double>(height) &&
-            static_cast<double>(width) / static_cast<double>(height) < 10;
+        const double w = own_side(own.x, own.r, cells.x0, cells.x1);
+        const double h = own_side(own.y, own.b, cells.y0, cells.y1);
+        const bool square_ish = h > 0 && 0.1 < w / h && w / h < 10;
         if (square_ish || std::min(width, height) > 10) return DrawingKind::filled;
     }
     if (width > 20 && height > 20) return DrawingKind::picture;

@@ -1,10 +1,11 @@
 // What becomes of a vector drawing of a PDF page: nothing, a picture, or a painted rule.
 //
-// A drawing is judged by the integer rectangle the PDF library gives its bounds and by the
-// first component of its fill colour:
+// A drawing is judged by its own rectangle, by the integer rectangle the PDF library gives its
+// bounds and by the first component of its fill colour:
 //
+//   PictureBox own{x0, y0, x1, y1};                   // the drawing's bounds
 //   CellBox r = drawing_cells(x0, y0, x1, y1);        // the library's integer rectangle
-//   switch (classify_drawing(width(r), height(r), fill)) { ... }
+//   switch (classify_drawing(own, r, fill)) { ... }
 //   PictureBox p = padded_picture(r);                 // a drawn picture's area
 //   if (merges_into(earlier, p)) ...                  // overlap at least 8 points high
 //
@@ -33,6 +34,12 @@ CellBox drawing_cells(double x0, double y0, double x1, double y1);
 inline std::int64_t cells_width(const CellBox& r) { return r.x1 > r.x0 ? r.x1 - r.x0 : 0; }
 inline std::int64_t cells_height(const CellBox& r) { return r.y1 > r.y0 ? r.y1 - r.y0 : 0; }
 
+// A picture's rectangle in page points; also a drawing's own (unrounded) bounds.
+struct PictureBox {
+    double x = 0, y = 0, r = 0, b = 0;
+    friend bool operator==(const PictureBox&, const PictureBox&) = default;
+};
+
 enum class DrawingKind {
     too_small,  // width + height below 5: dots and specks
     filled,     // a filled shape that is no thin bar: backgrounds, boxes, filled pictures
@@ -40,17 +47,18 @@ enum class DrawingKind {
     rule,       // painted into the ruling raster
 };
 
-// `fill` is the first component of the fill colour, 0 for a drawing without fill; only a
-// positive first component counts as filled (black does not). A filled drawing survives only
-// as a thin bar: its side ratio at least 10 (or at most 0.1) and its short side at most 10.
-// One of height 0 has no ratio and is such a bar.
-DrawingKind classify_drawing(std::int64_t width, std::int64_t height, double fill);
-
-// A picture's rectangle in page points.
-struct PictureBox {
-    double x = 0, y = 0, r = 0, b = 0;
-    friend bool operator==(const PictureBox&, const PictureBox&) = default;
-};
+// `own` is the drawing's bounds and `cells` their integer rectangle (drawing_cells); `fill` is
+// the first component of the fill colour, 0 for a drawing without fill; only a positive first
+// component counts as filled (black does not). A filled drawing survives only as a thin bar:
+// its side ratio at least 10 (or at most 0.1) and its short side at most 10. One of height 0
+// has no ratio and is such a bar.
+//
+// The side ratio is that of the drawing's own rectangle: rounding outwards widens a rule 0.45
+// points thick to 1 or 2 points by where it sits, which would take a short rule for a filled
+// shape. Edges within the library's tolerance of a whole point stand on it, so a drawing on
+// whole points is judged as its integer rectangle. Sizes (specks, short side, pictures) are
+// those of the integer rectangle, which is also what is painted.
+DrawingKind classify_drawing(const PictureBox& own, const CellBox& cells, double fill);
 
 // One item of a drawing's path as the PDF library lists it: a line (2 points), a rectangle (its
 // two corners), a quadrilateral (4 corners) or a curve (4 points).

@@ -59,9 +59,40 @@ TEST(ClassifyDrawing, CasesOfSizeFillAndRatio) {
         {0, 10, 1, K::rule},      // width 0: ratio 0
         {0, 4, 1, K::too_small},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(classify_drawing(c.w, c.h, c.fill), c.expected)
+    for (const Case& c : cases) {
+        // Whole-point drawings: their own rectangle is their integer rectangle.
+        const auto w = static_cast<double>(c.w), h = static_cast<double>(c.h);
+        const PictureBox own{10, 20, 10 + w, 20 + h};
+        EXPECT_EQ(classify_drawing(own, drawing_cells(own.x, own.y, own.r, own.b), c.fill),
+                  c.expected)
             << c.w << " x " << c.h << " fill " << c.fill;
+    }
+}
+
+TEST(ClassifyDrawing, SideRatioIsTheDrawingsOwn) {
+    // Filled rules 0.45 points thick: rounded outwards they are 1 or 2 points wide by where
+    // they sit, and a short one 2 wide would read as a filled shape. Sizes stay the integer
+    // rectangle's; edges within 0.001 of a whole point stand on it.
+    struct Case {
+        PictureBox own;
+        DrawingKind expected;
+    };
+    using K = DrawingKind;
+    const Case cases[] = {
+        {{185.8, 100.2, 186.25, 115.2}, K::rule},      // 2 x 16 as integers: ratio 0.125
+        {{299.8, 100.2, 300.25, 104.8}, K::rule},      // 2 x 5, own ratio below 0.1
+        {{299.8, 100.2, 300.7, 104.2}, K::filled},     // 0.9 x 4: ratio 0.225
+        {{10.5, 10.2, 30.4, 21.2}, K::filled},         // 21 x 12: short side above 10
+        {{10.6, 10.5, 18.4, 10.5}, K::rule},           // 9 x 1 as integers, own height 0
+        {{10.0004, 20, 109.9996, 30.0004}, K::rule},   // on whole points: 100 x 10
+        {{10.0004, 20, 109.998, 30.0004}, K::filled},  // 0.002 short of one: 99.998 x 10
+        {{10.5, 20.5, 11.5, 21.5}, K::too_small},      // 2 x 2 as integers
+    };
+    for (const Case& c : cases) {
+        const PictureBox& o = c.own;
+        EXPECT_EQ(classify_drawing(o, drawing_cells(o.x, o.y, o.r, o.b), 0.5), c.expected)
+            << o.x << " " << o.y << " " << o.r << " " << o.b;
+    }
 }
 
 TEST(PaddedPicture, WidensRaisesAndLowers) {

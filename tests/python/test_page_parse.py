@@ -225,11 +225,19 @@ def paragraph(td, page, rights, texts=None, x=50.0, y=100.0, r=500.0):
     return td.Paragraph(page, lines, x, y, r, y + 12 * len(rights))
 
 
+# Lines 12 points apart and 10 high from y = 100, in a paragraph (50, 100, 500, 136): pieces
+# of a paragraph that falls apart take their own lines' bounding box, one left whole keeps the
+# paragraph's rectangle.
 @pytest.mark.parametrize("rights, texts, pieces", [
-    ([500, 400, 499], None, [2, 1]),                         # a short line closes a piece
-    ([500, 480, 500], None, [3]),                            # exactly r - 20 does not
-    ([500, 500, 500], ["first。 ", "second", "third"], [1, 2]),  # full stop and a blank
-    ([500, 500, 500], ["first。", "second", "third"], [3]),      # the full stop alone does not
+    # a short line closes a piece
+    ([500, 400, 499], None, [(2, (50, 100, 500, 122)), (1, (50, 124, 499, 134))]),
+    # exactly r - 20 does not
+    ([500, 480, 500], None, [(3, (50, 100, 500, 136))]),
+    # full stop and a blank
+    ([500, 500, 500], ["first。 ", "second", "third"],
+     [(1, (50, 100, 500, 110)), (2, (50, 112, 500, 134))]),
+    # the full stop alone does not
+    ([500, 500, 500], ["first。", "second", "third"], [(3, (50, 100, 500, 136))]),
 ])
 def test_paragraph_resplit(td, given, rights, texts, pieces):
     made = []
@@ -240,10 +248,31 @@ def test_paragraph_resplit(td, given, rights, texts, pieces):
 
     page = given(make)
     page.parse()
-    assert [len(e.lines) for e in page.meta_list] == pieces
-    assert all(type(e) is td.Paragraph and (e.x, e.y, e.r, e.b) == (made[0].x, made[0].y,
-               made[0].r, made[0].b) for e in page.meta_list)
-    assert all(e is not made[0] for e in page.meta_list)
+    assert [(len(e.lines), (e.x, e.y, e.r, e.b)) for e in page.meta_list] == pieces
+    assert all(type(e) is td.Paragraph and e is not made[0] for e in page.meta_list)
+
+
+def test_pieces_of_one_block_stand_where_their_lines_are(td):
+    """Three short lines the PDF library puts in one block come out as three paragraphs, each
+    where its own line is, in the record too; a block that stays one paragraph keeps its box."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=W, height=H)
+    page.insert_text((54, 27), "Forest Laboratories, Inc.\nDisclosure Report\n"
+                     "January 1, 2012 - December 31, 2012", fontsize=6)
+    page.insert_text((54, 100), "One line of a block that stays whole", fontsize=10)
+    doc = pymupdf.open("pdf", pdf.tobytes())
+    blocks = [b["bbox"] for b in doc[0].get_text("rawdict")["blocks"]]
+    p = td.Page(doc, 0, 0, 0, W, H)
+    p.parse()
+    *pieces, whole = p.meta_list
+    assert [e.text for e in pieces] == ["Forest Laboratories, Inc.", "Disclosure Report",
+                                        "January 1, 2012 - December 31, 2012"]
+    for e in pieces:
+        [line] = e.lines
+        assert (e.x, e.y, e.r, e.b) == (line.x, line.y, line.r, line.b)
+    assert (whole.x, whole.y, whole.r, whole.b) == tuple(blocks[1])
+    records = [(m["y"], m["r"], m["b"]) for m in p.json()["meta_list"]]
+    assert records[:3] == [(20, 120, 29), (28, 102, 38), (37, 156, 46)]
 
 
 @pytest.mark.parametrize("strs, closes", [

@@ -163,3 +163,42 @@ def test_shaded_rows_keep_one_value_per_cell(td, first_shaded):
     [table] = [e for e in doc.pages[0].meta_list if type(e) is td.Table]
     assert [[c.text for c in row.boxs] for row in table.lines] == SHADED_ROWS
     assert all(c.row_span == c.col_span == 1 for row in table.lines for c in row.boxs)
+
+
+def thin_filled_rules_pdf(one_path_per_row):
+    """Rules as filled rectangles 0.45 pt thick, off whole points: a 3 x 2 table whose 15-pt
+    header row has its inner rule at x = 185.8 (two points wide once rounded outwards). The
+    vertical rules are drawn row by row, each rule a drawing of its own or each row's rules
+    one path."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=400, height=300)
+    fill, t = (0.5, 0, 0.5), 0.45
+    for y in (100.2, 115.2, 140.2, 165.2):
+        page.draw_rect((72.2, y, 300.2, y + t), color=None, fill=fill)
+    for y0, y1 in ((100.2, 115.2), (115.2, 140.2), (140.2, 165.2)):
+        shape = page.new_shape()
+        for x in (72.2, 185.8, 299.8):
+            shape.draw_rect((x, y0, x + t, y1))
+            if not one_path_per_row:
+                shape.finish(color=None, fill=fill)
+        if one_path_per_row:
+            shape.finish(color=None, fill=fill)
+        shape.commit()
+    for (left, right), baseline in zip([("Left head", "Right head"), ("a0", "b0"), ("a1", "b1")],
+                                       (111, 130, 155)):
+        page.insert_text((80, baseline), left, fontsize=9)
+        page.insert_text((195, baseline), right, fontsize=9)
+    return pdf.tobytes()
+
+
+@pytest.mark.parametrize("one_path_per_row", [False, True], ids=["drawings", "one path a row"])
+def test_thin_filled_rules_are_rules_wherever_they_sit(td, one_path_per_row):
+    doc = td.Document(thin_filled_rules_pdf(one_path_per_row))
+    with contextlib.redirect_stdout(io.StringIO()):
+        doc.parse()
+    [table] = doc.pages[0].meta_list
+    assert type(table) is td.Table and (table.rows, table.cols) == (3, 2)
+    assert [[(c.text, c.row_span, c.col_span) for c in row.boxs] for row in table.lines] == [
+        [("Left head", 1, 1), ("Right head", 1, 1)],
+        [("a0", 1, 1), ("b0", 1, 1)],
+        [("a1", 1, 1), ("b1", 1, 1)]]
