@@ -5,6 +5,7 @@
 #include "bridges/docx.hpp"
 #include "bridges/pymupdf/pixmaps.hpp"
 #include "elements/elements.hpp"
+#include "export/markup_text.hpp"
 #include "page/page.hpp"
 #include "tables/table.hpp"
 
@@ -43,7 +44,7 @@ struct Frame {
 // A "Normal" paragraph of p's text in one plain run of `color` and `font_size` points, with no
 // side indents and a first-line indent of two characters.
 void add_paragraph(py::handle document, py::handle p, py::handle color, py::handle font_size) {
-    py::object paragraph = docx::add_paragraph(document, p.attr("text"));
+    py::object paragraph = docx::add_paragraph(document, markup_text(p.attr("text")));
     py::object run = docx::text_run(paragraph);
     docx::set_run_plain(run);
     docx::set_run_size(run, docx::pt(font_size));
@@ -67,7 +68,7 @@ void add_title(py::handle document, py::handle title) {
     py::object text = title.attr("text");  // fills an empty `chars` from the lines
     py::object level = title.attr("level");
     if (py_compare(level, py::int_(deepest_heading), Py_GT)) level = py::int_(deepest_heading);
-    py::object run = docx::text_run(docx::add_heading(document, text, level));
+    py::object run = docx::text_run(docx::add_heading(document, markup_text(text), level));
     docx::set_run_bold(run);
     docx::set_run_color(run, is_true(title.attr("chars")) ? rgb(first_char(title).attr("color"))
                                                            : black());
@@ -91,7 +92,8 @@ void add_table(py::handle document, py::handle table, const Frame& frame) {
         py::object cells = docx::row_cells(grid, i++);
         long j = 0;
         for (py::handle cell : line.attr("boxs"))
-            docx::set_cell(cells[py::int_(j++)], cell.attr("text"), docx::pt(frame.width(cell)));
+            docx::set_cell(cells[py::int_(j++)], markup_text(cell.attr("text")),
+                           docx::pt(frame.width(cell)));
     }
 }
 

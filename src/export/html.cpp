@@ -2,6 +2,7 @@
 
 #include "bridges/pymupdf/pixmaps.hpp"
 #include "elements/elements.hpp"
+#include "export/markup_text.hpp"
 #include "tables/table.hpp"
 
 namespace tessarik {
@@ -91,7 +92,7 @@ py::str document_html(py::handle self) {
     py::list pages;
     std::size_t number = 0;
     for (py::handle page : self.attr("pages")) pages.append(page_html(page, ++number));
-    py::object body = joined(page_separator, pages).attr("replace")("\\", "");
+    py::object body = markup_text(joined(page_separator, pages));
     return py::str(html_template).attr("replace")(body_marker, body, 1);
 }
 
