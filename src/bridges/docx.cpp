@@ -102,6 +102,10 @@ void set_cell(py::handle cell, py::handle text, py::handle width) {
     cell.attr("width") = width;
 }
 
+void set_column_width(py::handle table, long index, py::handle width) {
+    table.attr("columns")[py::int_(index)].attr("width") = width;
+}
+
 void add_picture(py::handle document, py::handle image_bytes, py::handle width,
                  py::handle height) {
     py::object stream = py::module_::import("io").attr("BytesIO")(image_bytes);

@@ -45,6 +45,8 @@ py::object add_centered_table(py::handle document, long rows, long cols, const c
 // The cells of row `index` of a table, in column order.
 py::object row_cells(py::handle table, long index);
 void set_cell(py::handle cell, py::handle text, py::handle width);
+// The width of column `index` in the table's grid, by which the table is laid out.
+void set_column_width(py::handle table, long index, py::handle width);
 
 // A new paragraph holding the encoded image (PNG bytes) inline, at width x height.
 void add_picture(py::handle document, py::handle image_bytes, py::handle width,

@@ -5,6 +5,7 @@
 #include "bridges/docx.hpp"
 #include "bridges/pymupdf/pixmaps.hpp"
 #include "elements/elements.hpp"
+#include "export/column_widths.hpp"
 #include "export/markup_text.hpp"
 #include "page/page.hpp"
 #include "tables/table.hpp"
@@ -39,6 +40,12 @@ struct Frame {
     explicit Frame(py::handle page) : turned(shown_quarter_turned(page)) {}
     py::object width(py::handle box) const { return box.attr(turned ? "height" : "width"); }
     py::object height(py::handle box) const { return box.attr(turned ? "width" : "height"); }
+    // Where the box begins and ends across the file's page.
+    CellExtent extent(py::handle box) const {
+        const Rect e = Rect::of(box);
+        return turned ? CellExtent{e.y.value(), e.b.value()}
+                      : CellExtent{e.x.value(), e.r.value()};
+    }
 };
 
 // A "Normal" paragraph of p's text in one plain run of `color` and `font_size` points, with no
@@ -74,10 +81,24 @@ void add_title(py::handle document, py::handle title) {
                                                            : black());
 }
 
+// The grid's column widths from the cells' extents (column_widths), where they line up into
+// columns; otherwise the grid stays the writer's, equal columns.
+void set_grid(py::handle grid, py::handle lines, long cols, const Frame& frame) {
+    std::vector<std::vector<CellExtent>> rows;
+    for (py::handle line : lines) {
+        auto& row = rows.emplace_back();
+        for (py::handle cell : line.attr("boxs")) row.push_back(frame.extent(cell));
+    }
+    const std::vector<double> widths = column_widths(rows, static_cast<std::size_t>(cols));
+    for (std::size_t j = 0; j < widths.size(); ++j)
+        docx::set_column_width(grid, static_cast<long>(j), docx::pt(py::float_(widths[j])));
+}
+
 // A centred "Table Grid" table; row i, cell j of the element fills DOCX cell (i, j) with its
-// text and width. Spans are not merged. The table is sized to hold every row and cell the
-// element has, also when its counts say less (tables read back from records); a table with
-// no cell at all writes nothing, as the writer would make a damaged file of it.
+// text and width, and the grid takes the widths of the element's columns. Spans are not
+// merged. The table is sized to hold every row and cell the element has, also when its counts
+// say less (tables read back from records); a table with no cell at all writes nothing, as
+// the writer would make a damaged file of it.
 void add_table(py::handle document, py::handle table, const Frame& frame) {
     py::object lines = table.attr("lines");
     long rows = table.attr("rows").cast<long>();
@@ -87,6 +108,7 @@ void add_table(py::handle document, py::handle table, const Frame& frame) {
         cols = std::max(cols, static_cast<long>(py::len(line.attr("boxs"))));
     if (rows <= 0 || cols <= 0) return;
     py::object grid = docx::add_centered_table(document, rows, cols, "Table Grid");
+    set_grid(grid, lines, cols, frame);
     long i = 0;
     for (py::handle line : lines) {
         py::object cells = docx::row_cells(grid, i++);
