@@ -31,6 +31,8 @@ py::object rgb(py::handle color) {
 
 py::object first_char(py::handle holder) { return holder.attr("chars")[py::int_(0)]; }
 
+bool blank(py::handle text) { return py::len(text.attr("strip")()) == 0; }
+
 // The PDF road keeps its elements in the coordinates of the page's unrotated frame, while the
 // file shows the page as its analysis read it: on a page read a quarter turned (as displayed)
 // a box's shown width is its height and the other way round.
@@ -132,9 +134,19 @@ void add_picture(py::handle document, py::handle graph, const Frame& frame) {
         if (graph.cast<const Graph&>().renders_turned()) std::swap(width, height);
         docx::add_picture(document, pymupdf::pixmap_png(pix), docx::pt(width), docx::pt(height));
     }
-    py::object text = graph.attr("text");
-    if (py::len(text.attr("strip")()) == 0) return;
+    if (blank(graph.attr("text"))) return;
     add_paragraph(document, graph, white(), frame.height(first_char(graph)));
+}
+
+// A picture without a page (rebuilt from its record) has no PDF to take its image from: its
+// text, when not blank, stands in its place as a plain paragraph, in the style's size and
+// colour, as the record keeps none of its characters' (each spans the whole picture). Returns
+// whether it wrote one.
+bool add_picture_text(py::handle document, py::handle graph) {
+    py::object text = graph.attr("text");
+    if (blank(text)) return false;
+    docx::set_run_plain(docx::text_run(docx::add_paragraph(document, markup_text(text))));
+    return true;
 }
 
 // The blocks of one element, by the first test that holds; an element with none gets one empty
@@ -161,9 +173,12 @@ void add_element(py::handle document, py::handle m, const Frame& frame) {
     } else if (py::isinstance<Table>(m)) {
         add_table(document, m, frame);
         return;
-    } else if (py::isinstance<Graph>(m) && !m.attr("page").is_none()) {
-        add_picture(document, m, frame);
-        return;
+    } else if (py::isinstance<Graph>(m)) {
+        if (!m.attr("page").is_none()) {
+            add_picture(document, m, frame);
+            return;
+        }
+        if (add_picture_text(document, m)) return;
     }
     py::print();
 }

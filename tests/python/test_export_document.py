@@ -5,10 +5,12 @@ import sys
 import threading
 import weakref
 
+import docx
 import pymupdf
 import pytest
 
 import pdfs
+from export_samples import blocks, only_run
 
 NOT_OPENED = "not pdf file or need password"
 
@@ -378,6 +380,34 @@ def test_a_rebuilt_document_parses_nothing(td, capsys):
                                        "meta_list": []}], "metadata": {}})
     doc.parse()
     assert len(doc.pages) == 1 and capsys.readouterr().out == ""
+
+
+def test_a_rebuilt_documents_exports_carry_its_pictures_text(td, tmp_path, capsys):
+    """A rebuilt picture has no page, so no PDF to show it from: its text stands in its place
+    as a paragraph of the HTML and the DOCX; a picture without text still writes nothing."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=400, height=400)
+    page.insert_image(page.rect, pixmap=pdfs.picture(40, 40))
+    page.insert_text((60, 120), "Caption over the picture", fontsize=11)
+    page.insert_text((60, 380), "Body text", fontsize=11)
+    doc = td.Document(pdfs.to_bytes(pdf))
+    doc.parse()
+    rebuilt = td.Document.load(json.loads(json.dumps(doc.json())))
+    blank = td.Graph.load(td.Dict({"x": 0, "y": 0, "r": 9, "b": 9, "str": " "}))
+    rebuilt.pages[0].meta_list.append(blank)
+    assert [type(e) for e in rebuilt.pages[0].meta_list] == [td.Graph, td.Graph]
+    text = "Caption over the pictureBody text"
+    assert rebuilt.text == f"{text}\n "
+    assert f"<h1>第1页</h1>\n<p>{text}</p>\n</html>" in rebuilt.html()
+    assert "<img" not in rebuilt.html()
+    capsys.readouterr()
+    rebuilt.save_to_docx(str(tmp_path / "rebuilt.docx"))
+    assert capsys.readouterr().out == "\n"  # the blank picture's
+    written = docx.Document(str(tmp_path / "rebuilt.docx"))
+    assert blocks(written) == [("p", text), ("break",)] and not written.inline_shapes
+    run = only_run(written.paragraphs[0])
+    assert (run.bold, run.italic, run.underline) == (False, False, False)
+    assert run.font.size is None and run.font.color.rgb is None  # the style's
 
 
 

@@ -220,7 +220,8 @@ def test_sizes_follow_the_page_as_displayed(td, tmp_path, rotate, is_ocr, size, 
 def test_elements_without_a_block_cost_one_empty_console_line(td, tmp_path, capsys):
     page = blank_page(td)
     no_chars = td.Paragraph(page, [td.TextLine([])])
-    record_picture = td.Graph.load(td.Dict({"x": 0, "y": 0, "r": 9, "b": 9, "str": "cap"}))
+    # A picture read back from its record has no page to show it from, and no text here.
+    record_picture = td.Graph.load(td.Dict({"x": 0, "y": 0, "r": 9, "b": 9, "str": " "}))
     elements = [element(td, td.Header, page, "h"), element(td, td.Footer, page, "f"),
                 record_picture, no_chars, element(td, td.Paragraph, page, "kept")]
     capsys.readouterr()

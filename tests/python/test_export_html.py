@@ -81,7 +81,8 @@ def test_element_kinds(td):
         "<h3>1.2 Scope</h3>",
         '<div style="border:1px solid #CCC"></div>',
         "<table>\n<tbody><tr>\n<td>a</td>\n<td colspan=2>b</td>\n\n</tr></tbody>\n</table>",
-        "", "", "", "",
+        "", "", "",
+        "<p>no page</p>",
         "<h7>1.2.3.4.5.6 Deep</h7>",
     ])
 
