@@ -1,6 +1,8 @@
 import gc
 import hashlib
 import json
+import os
+import pathlib
 import sys
 import threading
 import weakref
@@ -447,6 +449,37 @@ def test_a_refused_document_is_given_no_name_or_hash(td, locked):
     still_locked = Kept(locked, "wrong")
     assert still_locked.refused == NOT_OPENED and still_locked.pages == []
     assert not still_locked.metadata
+
+
+class BytesPath:
+    """A path object of the caller's own that gives its path as bytes."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return os.fsencode(self.path)
+
+
+@pytest.mark.parametrize("wrap", [pathlib.Path, BytesPath], ids=["pathlib", "bytes path"])
+def test_a_path_object_opens_as_its_text(td, two_pages, path_of, wrap, capsys):
+    path = path_of(two_pages)
+    doc, by_text = td.Document(wrap(path)), td.Document(path)
+    assert doc.metadata["name"] == by_text.metadata["name"] == path
+    assert doc.metadata["hash"] == by_text.metadata["hash"] == sha256(two_pages)
+    doc.parse()
+    by_text.parse()
+    assert doc.json()["pages"] == by_text.json()["pages"] and len(doc.pages) == 2
+
+
+def test_a_missing_path_object_fails_as_its_text(td, tmp_path):
+    missing = tmp_path / "missing.pdf"
+    with pytest.raises(Exception) as by_text:
+        td.Document(str(missing))
+    with pytest.raises(Exception) as by_object:
+        td.Document(missing)
+    assert type(by_object.value) is type(by_text.value)
+    assert str(by_object.value) == str(by_text.value)
 
 
 def test_a_text_subclass_is_a_path(td, two_pages, path_of):
