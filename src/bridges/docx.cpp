@@ -10,15 +10,6 @@ py::object shared(const char* name) { return py::module_::import("docx.shared").
 
 py::object qn(const char* tag) { return py::module_::import("docx.oxml.ns").attr("qn")(tag); }
 
-// XML 1.0 holds neither most control characters (PDF text layers carry them) nor lone
-// surrogates nor U+FFFE/U+FFFF; the writer refuses a text with any of them, so they are left
-// out of the text that goes into the file.
-py::object xml_text(py::handle text) {
-    static const char* const not_xml =
-        "[^\\t\\n\\r\\x20-\\uD7FF\\uE000-\\uFFFD\\U00010000-\\U0010FFFF]";
-    return py::module_::import("re").attr("sub")(not_xml, "", text);
-}
-
 }  // namespace
 
 py::object pt(py::handle points) { return shared("Pt")(points); }
@@ -46,14 +37,14 @@ void set_margins(py::handle document, py::handle margin) {
 
 py::object add_paragraph(py::handle document, py::handle text) {
     py::object paragraph = document.attr("add_paragraph")();
-    paragraph.attr("add_run")(xml_text(text));
+    paragraph.attr("add_run")(text);
     return paragraph;
 }
 
 py::object add_heading(py::handle document, py::handle text, py::handle level) {
     // An empty heading first, so that the run exists even for an empty text.
     py::object heading = document.attr("add_heading")("", level);
-    heading.attr("add_run")(xml_text(text));
+    heading.attr("add_run")(text);
     return heading;
 }
 
@@ -107,8 +98,12 @@ py::object row_cells(py::handle table, long index) {
 }
 
 void set_cell(py::handle cell, py::handle text, py::handle width) {
-    cell.attr("text") = xml_text(text);
+    cell.attr("text") = text;
     cell.attr("width") = width;
+}
+
+void set_column_width(py::handle table, long index, py::handle width) {
+    table.attr("columns")[py::int_(index)].attr("width") = width;
 }
 
 void add_picture(py::handle document, py::handle image_bytes, py::handle width,

@@ -1,6 +1,7 @@
 // The one place that calls the word-processing writer (python-docx). The DOCX export speaks in
 // these terms only, so a new release of the writer changes this file alone. Errors of the
-// writer pass through unchanged.
+// writer pass through unchanged, among them its refusal of a text holding a character that
+// XML cannot: the export hands in texts without them.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -44,6 +45,8 @@ py::object add_centered_table(py::handle document, long rows, long cols, const c
 // The cells of row `index` of a table, in column order.
 py::object row_cells(py::handle table, long index);
 void set_cell(py::handle cell, py::handle text, py::handle width);
+// The width of column `index` in the table's grid, by which the table is laid out.
+void set_column_width(py::handle table, long index, py::handle width);
 
 // A new paragraph holding the encoded image (PNG bytes) inline, at width x height.
 void add_picture(py::handle document, py::handle image_bytes, py::handle width,

@@ -5,6 +5,8 @@
 #include "bridges/docx.hpp"
 #include "bridges/pymupdf/pixmaps.hpp"
 #include "elements/elements.hpp"
+#include "export/column_widths.hpp"
+#include "export/markup_text.hpp"
 #include "page/page.hpp"
 #include "tables/table.hpp"
 
@@ -29,6 +31,8 @@ py::object rgb(py::handle color) {
 
 py::object first_char(py::handle holder) { return holder.attr("chars")[py::int_(0)]; }
 
+bool blank(py::handle text) { return py::len(text.attr("strip")()) == 0; }
+
 // The PDF road keeps its elements in the coordinates of the page's unrotated frame, while the
 // file shows the page as its analysis read it: on a page read a quarter turned (as displayed)
 // a box's shown width is its height and the other way round.
@@ -38,12 +42,18 @@ struct Frame {
     explicit Frame(py::handle page) : turned(shown_quarter_turned(page)) {}
     py::object width(py::handle box) const { return box.attr(turned ? "height" : "width"); }
     py::object height(py::handle box) const { return box.attr(turned ? "width" : "height"); }
+    // Where the box begins and ends across the file's page.
+    CellExtent extent(py::handle box) const {
+        const Rect e = Rect::of(box);
+        return turned ? CellExtent{e.y.value(), e.b.value()}
+                      : CellExtent{e.x.value(), e.r.value()};
+    }
 };
 
 // A "Normal" paragraph of p's text in one plain run of `color` and `font_size` points, with no
 // side indents and a first-line indent of two characters.
 void add_paragraph(py::handle document, py::handle p, py::handle color, py::handle font_size) {
-    py::object paragraph = docx::add_paragraph(document, p.attr("text"));
+    py::object paragraph = docx::add_paragraph(document, markup_text(p.attr("text")));
     py::object run = docx::text_run(paragraph);
     docx::set_run_plain(run);
     docx::set_run_size(run, docx::pt(font_size));
@@ -67,16 +77,30 @@ void add_title(py::handle document, py::handle title) {
     py::object text = title.attr("text");  // fills an empty `chars` from the lines
     py::object level = title.attr("level");
     if (py_compare(level, py::int_(deepest_heading), Py_GT)) level = py::int_(deepest_heading);
-    py::object run = docx::text_run(docx::add_heading(document, text, level));
+    py::object run = docx::text_run(docx::add_heading(document, markup_text(text), level));
     docx::set_run_bold(run);
     docx::set_run_color(run, is_true(title.attr("chars")) ? rgb(first_char(title).attr("color"))
                                                            : black());
 }
 
+// The grid's column widths from the cells' extents (column_widths), where they line up into
+// columns; otherwise the grid stays the writer's, equal columns.
+void set_grid(py::handle grid, py::handle lines, long cols, const Frame& frame) {
+    std::vector<std::vector<CellExtent>> rows;
+    for (py::handle line : lines) {
+        auto& row = rows.emplace_back();
+        for (py::handle cell : line.attr("boxs")) row.push_back(frame.extent(cell));
+    }
+    const std::vector<double> widths = column_widths(rows, static_cast<std::size_t>(cols));
+    for (std::size_t j = 0; j < widths.size(); ++j)
+        docx::set_column_width(grid, static_cast<long>(j), docx::pt(py::float_(widths[j])));
+}
+
 // A centred "Table Grid" table; row i, cell j of the element fills DOCX cell (i, j) with its
-// text and width. Spans are not merged. The table is sized to hold every row and cell the
-// element has, also when its counts say less (tables read back from records); a table with
-// no cell at all writes nothing, as the writer would make a damaged file of it.
+// text and width, and the grid takes the widths of the element's columns. Spans are not
+// merged. The table is sized to hold every row and cell the element has, also when its counts
+// say less (tables read back from records); a table with no cell at all writes nothing, as
+// the writer would make a damaged file of it.
 void add_table(py::handle document, py::handle table, const Frame& frame) {
     py::object lines = table.attr("lines");
     long rows = table.attr("rows").cast<long>();
@@ -86,12 +110,14 @@ void add_table(py::handle document, py::handle table, const Frame& frame) {
         cols = std::max(cols, static_cast<long>(py::len(line.attr("boxs"))));
     if (rows <= 0 || cols <= 0) return;
     py::object grid = docx::add_centered_table(document, rows, cols, "Table Grid");
+    set_grid(grid, lines, cols, frame);
     long i = 0;
     for (py::handle line : lines) {
         py::object cells = docx::row_cells(grid, i++);
         long j = 0;
         for (py::handle cell : line.attr("boxs"))
-            docx::set_cell(cells[py::int_(j++)], cell.attr("text"), docx::pt(frame.width(cell)));
+            docx::set_cell(cells[py::int_(j++)], markup_text(cell.attr("text")),
+                           docx::pt(frame.width(cell)));
     }
 }
 
@@ -108,9 +134,19 @@ void add_picture(py::handle document, py::handle graph, const Frame& frame) {
         if (graph.cast<const Graph&>().renders_turned()) std::swap(width, height);
         docx::add_picture(document, pymupdf::pixmap_png(pix), docx::pt(width), docx::pt(height));
     }
-    py::object text = graph.attr("text");
-    if (py::len(text.attr("strip")()) == 0) return;
+    if (blank(graph.attr("text"))) return;
     add_paragraph(document, graph, white(), frame.height(first_char(graph)));
+}
+
+// A picture without a page (rebuilt from its record) has no PDF to take its image from: its
+// text, when not blank, stands in its place as a plain paragraph, in the style's size and
+// colour, as the record keeps none of its characters' (each spans the whole picture). Returns
+// whether it wrote one.
+bool add_picture_text(py::handle document, py::handle graph) {
+    py::object text = graph.attr("text");
+    if (blank(text)) return false;
+    docx::set_run_plain(docx::text_run(docx::add_paragraph(document, markup_text(text))));
+    return true;
 }
 
 // The blocks of one element, by the first test that holds; an element with none gets one empty
@@ -137,9 +173,12 @@ void add_element(py::handle document, py::handle m, const Frame& frame) {
     } else if (py::isinstance<Table>(m)) {
         add_table(document, m, frame);
         return;
-    } else if (py::isinstance<Graph>(m) && !m.attr("page").is_none()) {
-        add_picture(document, m, frame);
-        return;
+    } else if (py::isinstance<Graph>(m)) {
+        if (!m.attr("page").is_none()) {
+            add_picture(document, m, frame);
+            return;
+        }
+        if (add_picture_text(document, m)) return;
     }
     py::print();
 }

@@ -2,6 +2,7 @@
 
 #include "bridges/pymupdf/pixmaps.hpp"
 #include "elements/elements.hpp"
+#include "export/markup_text.hpp"
 #include "tables/table.hpp"
 
 namespace tessarik {
@@ -47,12 +48,13 @@ py::str enclosed(const py::str& tag, py::handle text) {
 }
 
 // The picture as a data URL of its PNG, then its caption when the text is not blank. A picture
-// without an image (its embedded image can be neither decoded nor rendered) or whose image
-// holds no pixel (its rectangle lies off the page) has nothing to show and keeps only its
-// caption.
+// with nothing to show keeps only its caption, as a paragraph of the page: one without a page
+// (rebuilt from its record, with no PDF to take it from), one without an image (its embedded
+// image can be neither decoded nor rendered) and one whose image holds no pixel (its rectangle
+// lies off the page).
 py::str picture(py::handle graph) {
     py::list parts;
-    py::object pix = graph.attr("get_pixmap")();
+    py::object pix = graph.attr("page").is_none() ? py::none() : graph.attr("get_pixmap")();
     if (!pix.is_none() && !pymupdf::pixmap_empty(pix)) {
         py::object png = pymupdf::pixmap_png(pix);
         parts.append(py::str("<img src=\"data:image/png;base64,"));
@@ -65,7 +67,7 @@ py::str picture(py::handle graph) {
 }
 
 // The piece of one element, by its kind; the empty text for kinds the page has no markup for
-// (headers, footers, catalogues, pictures without a page).
+// (headers, footers, catalogues).
 py::str element_piece(py::handle m) {
     if (py::isinstance<Line>(m)) return py::str(ruling_line);
     if (py::isinstance<Table>(m)) return m.attr("html");
@@ -74,7 +76,7 @@ py::str element_piece(py::handle m) {
         return enclosed(tag, m.attr("text"));
     }
     if (py::isinstance<Paragraph>(m)) return enclosed(py::str("p"), m.attr("text"));
-    if (py::isinstance<Graph>(m) && !m.attr("page").is_none()) return picture(m);
+    if (py::isinstance<Graph>(m)) return picture(m);
     return py::str("");
 }
 
@@ -91,7 +93,7 @@ py::str document_html(py::handle self) {
     py::list pages;
     std::size_t number = 0;
     for (py::handle page : self.attr("pages")) pages.append(page_html(page, ++number));
-    py::object body = joined(page_separator, pages).attr("replace")("\\", "");
+    py::object body = markup_text(joined(page_separator, pages));
     return py::str(html_template).attr("replace")(body_marker, body, 1);
 }
 

@@ -27,3 +27,19 @@ def two_by_two(page, last_row=(55, 97.2), first_baseline=70):
     x, baseline = last_row
     page.insert_text((x, baseline), "alpha", fontsize=10, fontname="helv")
     page.insert_text((155, baseline), "42", fontsize=10, fontname="helv")
+
+
+NARROW_AND_WIDE = (72, 102, 522)  # column rules: a column 30 pt wide, then one 420 pt wide
+
+
+def narrow_and_wide(page):
+    """A ruled table of two rows (rules at y = 100, 130, 160) and two columns, 30 and 420 pt
+    wide (NARROW_AND_WIDE), with a number in each narrow cell and a sentence in each wide one."""
+    for x in NARROW_AND_WIDE:
+        page.draw_line((x, 100), (x, 160))
+    for y in (100, 130, 160):
+        page.draw_line((72, y), (522, y))
+    for i, y in enumerate((120, 150)):
+        page.insert_text((78, y), str(i + 1), fontsize=10)
+        page.insert_text((108, y), "A sentence that fills a good part of the wide cell",
+                         fontsize=10)

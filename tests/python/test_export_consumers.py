@@ -9,6 +9,8 @@ import pytest
 
 from export_samples import (cell, element, embedded_picture, paged, pdf_page, picture_document,
                             table)
+from glyphs import parsed
+from ruled_table import narrow_and_wide
 
 PARAGRAPHS = ["First paragraph of the sample.", "Second paragraph, with <angle> & ampersand."]
 CELLS = ["Alpha", "Beta", "Gamma", "Delta"]
@@ -49,11 +51,8 @@ def test_html_parses_strictly(every_kind):
         "h1", "h2", "h1", "h3"]
 
 
-def test_libreoffice_converts_the_docx_to_pdf(every_kind, tmp_path):
-    soffice = shutil.which("soffice")
-    assert soffice, "LibreOffice (soffice) is missing: scripts/setup.sh installs it"
-    source = tmp_path / "every_kind.docx"
-    every_kind.save_to_docx(str(source))
+def libreoffice_pdf(soffice, source, tmp_path):
+    """The PDF that LibreOffice makes of the DOCX file `source`, opened."""
     # The sanitizer run preloads its runtime into this process; the office suite must not
     # inherit it, nor share a user profile with other runs.
     env = {k: v for k, v in os.environ.items()
@@ -62,8 +61,38 @@ def test_libreoffice_converts_the_docx_to_pdf(every_kind, tmp_path):
     subprocess.run([soffice, f"-env:UserInstallation={profile}", "--headless", "--convert-to",
                     "pdf", "--outdir", str(tmp_path), str(source)],
                    env=env, check=True, capture_output=True, timeout=300)
-    with pymupdf.open(tmp_path / "every_kind.pdf") as pdf:
+    return pymupdf.open(source.with_suffix(".pdf"))
+
+
+def test_libreoffice_converts_the_docx_to_pdf(every_kind, tmp_path):
+    soffice = shutil.which("soffice")
+    assert soffice, "LibreOffice (soffice) is missing: scripts/setup.sh installs it"
+    source = tmp_path / "every_kind.docx"
+    every_kind.save_to_docx(str(source))
+    with libreoffice_pdf(soffice, source, tmp_path) as pdf:
         text = " ".join(" ".join(page.get_text().split()) for page in pdf)
         assert pdf.page_count >= 2
     for expected in PARAGRAPHS + CELLS + ["1 Introduction", "Figure one", "1.1 Details"]:
         assert expected in text
+
+
+def test_libreoffice_draws_the_tables_columns_at_their_widths(td, tmp_path):
+    """LibreOffice lays a table out by its grid: the narrow column must come out narrow."""
+    soffice = shutil.which("soffice")
+    if not soffice:
+        pytest.skip("LibreOffice (soffice) is not installed")
+    pdf = pymupdf.open()
+    narrow_and_wide(pdf.new_page())
+    doc = parsed(td, pdf.tobytes())
+    source = tmp_path / "columns.docx"
+    doc.save_to_docx(str(source))
+    with libreoffice_pdf(soffice, source, tmp_path) as converted:
+        page = converted[0]
+        # The table's vertical rules, each drawn as a line or a thin rectangle.
+        edges = sorted({round(r.x0) for r in (d["rect"] for d in page.get_drawings())
+                        if r.height > 20 and r.width < 3})
+    # Rules a hair apart (a border's two edges) stand for one.
+    rules = [x for i, x in enumerate(edges) if i == 0 or x - edges[i - 1] > 2]
+    assert len(rules) == 3
+    assert rules[1] - rules[0] == pytest.approx(30, abs=3)
+    assert rules[2] - rules[1] == pytest.approx(420, abs=5)

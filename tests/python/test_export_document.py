@@ -1,14 +1,18 @@
 import gc
 import hashlib
 import json
+import os
+import pathlib
 import sys
 import threading
 import weakref
 
+import docx
 import pymupdf
 import pytest
 
 import pdfs
+from export_samples import blocks, only_run
 
 NOT_OPENED = "not pdf file or need password"
 
@@ -380,6 +384,34 @@ def test_a_rebuilt_document_parses_nothing(td, capsys):
     assert len(doc.pages) == 1 and capsys.readouterr().out == ""
 
 
+def test_a_rebuilt_documents_exports_carry_its_pictures_text(td, tmp_path, capsys):
+    """A rebuilt picture has no page, so no PDF to show it from: its text stands in its place
+    as a paragraph of the HTML and the DOCX; a picture without text still writes nothing."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=400, height=400)
+    page.insert_image(page.rect, pixmap=pdfs.picture(40, 40))
+    page.insert_text((60, 120), "Caption over the picture", fontsize=11)
+    page.insert_text((60, 380), "Body text", fontsize=11)
+    doc = td.Document(pdfs.to_bytes(pdf))
+    doc.parse()
+    rebuilt = td.Document.load(json.loads(json.dumps(doc.json())))
+    blank = td.Graph.load(td.Dict({"x": 0, "y": 0, "r": 9, "b": 9, "str": " "}))
+    rebuilt.pages[0].meta_list.append(blank)
+    assert [type(e) for e in rebuilt.pages[0].meta_list] == [td.Graph, td.Graph]
+    text = "Caption over the pictureBody text"
+    assert rebuilt.text == f"{text}\n "
+    assert f"<h1>第1页</h1>\n<p>{text}</p>\n</html>" in rebuilt.html()
+    assert "<img" not in rebuilt.html()
+    capsys.readouterr()
+    rebuilt.save_to_docx(str(tmp_path / "rebuilt.docx"))
+    assert capsys.readouterr().out == "\n"  # the blank picture's
+    written = docx.Document(str(tmp_path / "rebuilt.docx"))
+    assert blocks(written) == [("p", text), ("break",)] and not written.inline_shapes
+    run = only_run(written.paragraphs[0])
+    assert (run.bold, run.italic, run.underline) == (False, False, False)
+    assert run.font.size is None and run.font.color.rgb is None  # the style's
+
+
 
 def test_a_dropped_parsed_document_is_freed(td, recorder, two_pages):
     recorder()
@@ -417,6 +449,37 @@ def test_a_refused_document_is_given_no_name_or_hash(td, locked):
     still_locked = Kept(locked, "wrong")
     assert still_locked.refused == NOT_OPENED and still_locked.pages == []
     assert not still_locked.metadata
+
+
+class BytesPath:
+    """A path object of the caller's own that gives its path as bytes."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return os.fsencode(self.path)
+
+
+@pytest.mark.parametrize("wrap", [pathlib.Path, BytesPath], ids=["pathlib", "bytes path"])
+def test_a_path_object_opens_as_its_text(td, two_pages, path_of, wrap, capsys):
+    path = path_of(two_pages)
+    doc, by_text = td.Document(wrap(path)), td.Document(path)
+    assert doc.metadata["name"] == by_text.metadata["name"] == path
+    assert doc.metadata["hash"] == by_text.metadata["hash"] == sha256(two_pages)
+    doc.parse()
+    by_text.parse()
+    assert doc.json()["pages"] == by_text.json()["pages"] and len(doc.pages) == 2
+
+
+def test_a_missing_path_object_fails_as_its_text(td, tmp_path):
+    missing = tmp_path / "missing.pdf"
+    with pytest.raises(Exception) as by_text:
+        td.Document(str(missing))
+    with pytest.raises(Exception) as by_object:
+        td.Document(missing)
+    assert type(by_object.value) is type(by_text.value)
+    assert str(by_object.value) == str(by_text.value)
 
 
 def test_a_text_subclass_is_a_path(td, two_pages, path_of):

@@ -8,8 +8,11 @@ from docx.enum.text import WD_PARAGRAPH_ALIGNMENT
 from docx.oxml.ns import qn
 from docx.shared import Cm, Pt, RGBColor
 
+import pdfs
 from export_samples import (blank_page, blocks, cell, chars, element, embedded_picture, image_of,
                             only_run, paged, pdf_page, picture_document, table, text_line)
+from glyphs import parsed
+from ruled_table import merged_header_rules, narrow_and_wide
 
 WHITE = RGBColor(255, 255, 255)
 
@@ -114,6 +117,49 @@ def test_table_grid_of_its_counts_with_cell_texts_and_widths(td, tmp_path):
     assert not grid._tbl.xpath(".//w:gridSpan | .//w:vMerge")  # nothing merged
 
 
+def grid_widths(written_table):
+    """The widths of the table grid's columns, in points."""
+    return [column.width.pt for column in written_table.columns]
+
+
+@pytest.mark.parametrize("rotation", [0, 90, 180, 270])
+def test_table_grid_takes_the_widths_of_its_columns(td, tmp_path, rotation):
+    """Word and LibreOffice lay a table out by its grid; on a page read as displayed the
+    columns run across the displayed page."""
+    doc = parsed(td, pdfs.turned_pdf(narrow_and_wide, (612, 792), rotation))
+    grid = written(doc, tmp_path).tables[0]
+    assert [len(grid.rows), len(grid.columns)] == [2, 2]
+    narrow, wide = grid_widths(grid)
+    assert narrow == pytest.approx(30, abs=1) and wide == pytest.approx(420, abs=3)
+
+
+def test_a_merged_cell_leaves_each_column_its_own_width(td, tmp_path):
+    """The grid holds the columns between neighbouring rules, not a merged cell's whole width:
+    "Group" spans the last two columns, "Id" the two header rows."""
+    cols, rows = (50, 90, 250, 400), (40, 65, 90, 115)
+
+    def draw(page):
+        for x0, y0, x1, y1 in merged_header_rules(cols, rows):
+            page.draw_line((x0, y0), (x1, y1))
+        for text, x, y in [("Id", 55, 72), ("Group", 95, 57), ("a", 95, 82), ("b", 255, 82),
+                           ("7", 55, 107), ("x", 95, 107), ("y", 255, 107)]:
+            page.insert_text((x, y), text, fontsize=10)
+
+    doc = parsed(td, pdfs.to_bytes(pdfs.upright_pdf(draw, (450, 200))))
+    grid = written(doc, tmp_path).tables[0]
+    assert [c.text for c in grid.rows[0].cells] == ["Id", "Group", ""]
+    assert grid_widths(grid) == [pytest.approx(w, abs=3) for w in (40, 160, 150)]
+
+
+def test_cells_that_do_not_line_up_leave_the_grid_to_the_writer(td, tmp_path):
+    """Rows of text pieces rather than grid cells give no columns to size the grid by."""
+    page = blank_page(td)
+    t = table(td, page, [cell(td, "a", 30), cell(td, "bb", 55.5)])  # both begin at 0
+    grid = written(paged(td.Document(None), (page, [t])), tmp_path).tables[0]
+    first, second = grid_widths(grid)
+    assert first == second
+
+
 def test_ruling_line_is_a_grey_rule_not_an_empty_table(td, tmp_path):
     page = blank_page(td)
     d = written(paged(td.Document(None), (page, [td.Line(page, [], 0, 10, 500, 11)])), tmp_path)
@@ -174,7 +220,8 @@ def test_sizes_follow_the_page_as_displayed(td, tmp_path, rotate, is_ocr, size, 
 def test_elements_without_a_block_cost_one_empty_console_line(td, tmp_path, capsys):
     page = blank_page(td)
     no_chars = td.Paragraph(page, [td.TextLine([])])
-    record_picture = td.Graph.load(td.Dict({"x": 0, "y": 0, "r": 9, "b": 9, "str": "cap"}))
+    # A picture read back from its record has no page to show it from, and no text here.
+    record_picture = td.Graph.load(td.Dict({"x": 0, "y": 0, "r": 9, "b": 9, "str": " "}))
     elements = [element(td, td.Header, page, "h"), element(td, td.Footer, page, "f"),
                 record_picture, no_chars, element(td, td.Paragraph, page, "kept")]
     capsys.readouterr()

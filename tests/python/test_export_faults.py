@@ -88,7 +88,7 @@ CASES = [
      ["<table>\n<tbody></tbody>\n</table>"]),
     ("control characters", control_characters,
      [("p", "abcd"), ("Heading 1", "1 Title"), ("table", 1, 1)],
-     ["<p>a\x00b\x0bc\ufffe\ud800d</p>", "<td>c\x1fell</td>"]),
+     ["<p>abcd</p>", "<h2>1 Title</h2>", "<td>cell</td>"]),
     ("ruling line", ruling_line, [("rule",)], ['<div style="border:1px solid #CCC"></div>']),
     ("pictures without pixels", pictures_without_pixels, [("p", "off the page")],
      ["<h1>第1页</h1>\n<p>off the page</p>\n</html>"]),

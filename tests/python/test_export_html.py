@@ -2,11 +2,13 @@ import base64
 import io
 import re
 
+import pymupdf
 import pytest
 from PIL import Image
 
 from export_samples import (blank_page, cell, element, embedded_picture, paged, pdf_page,
                             picture_document, table)
+from glyphs import parsed
 
 # The page skeleton, line by line: (leading white space, rest of the line).
 TEMPLATE_LINES = [
@@ -79,7 +81,8 @@ def test_element_kinds(td):
         "<h3>1.2 Scope</h3>",
         '<div style="border:1px solid #CCC"></div>',
         "<table>\n<tbody><tr>\n<td>a</td>\n<td colspan=2>b</td>\n\n</tr></tbody>\n</table>",
-        "", "", "", "",
+        "", "", "",
+        "<p>no page</p>",
         "<h7>1.2.3.4.5.6 Deep</h7>",
     ])
 
@@ -90,18 +93,45 @@ def test_empty_piece_at_the_end_of_a_page_leaves_a_line_feed(td):
     assert body_of(doc.html()) == "<h1>第1页</h1>\n" + SEPARATOR + "<h1>第2页</h1>"
 
 
-def test_texts_are_escaped_and_backslashes_removed(td):
+def test_texts_are_escaped_and_keep_their_backslashes(td):
     page = blank_page(td)
     elements = [
         element(td, td.Paragraph, page, "a<b>&c\\d"),
         element(td, td.Title, page, "1 <script>x\\</script>"),
-        table(td, page, [cell(td, "c\\<d")]),
+        table(td, page, [cell(td, "c\\<d"), cell(td, "\\")]),
     ]
     body = body_of(paged(td.Document(None), (page, elements)).html())
-    assert "<p>a&lt;b&gt;&amp;cd</p>" in body
-    assert "<h2>1 &lt;script&gt;x&lt;/script&gt;</h2>" in body
-    assert "<td>c&lt;d</td>" in body
-    assert "\\" not in body and "<script" not in body
+    assert "<p>a&lt;b&gt;&amp;c\\d</p>" in body
+    assert "<h2>1 &lt;script&gt;x\\&lt;/script&gt;</h2>" in body
+    assert "<td>c\\&lt;d</td>\n<td>\\</td>" in body
+    assert "<script" not in body
+
+
+def test_a_parsed_path_keeps_its_backslashes(td):
+    written = r"Path E:\FR\FM\06AUP1.SGM and a \n here"
+    pdf = pymupdf.open()
+    pdf.new_page().insert_text((72, 100), written, fontsize=11)
+    doc = parsed(td, pdf.tobytes())
+    assert doc.text == written
+    assert f"<p>{written}</p>" in body_of(doc.html())
+
+
+CONTROLS = "\x01\x02\x07\x08\x0b\x0c\x1f"
+
+
+def test_control_characters_are_left_out_but_tabs_and_line_ends_stay(td):
+    """Characters that a PDF text layer may carry and that markup cannot hold: HTML parsers
+    report each as an error, as the DOCX writer refuses them."""
+    text = f"a{CONTROLS}b\tc\rd\ne\ud800\ufffe\uffffz"
+    doc, rgb_xref, _ = picture_document(td)
+    page = pdf_page(td, doc)
+    elements = [element(td, td.Paragraph, page, text), element(td, td.Title, page, "1 " + text),
+                table(td, page, [cell(td, text)]), embedded_picture(td, page, rgb_xref, text)]
+    body = body_of(paged(doc, (page, elements)).html())
+    kept = "ab\tc\rd\nez"
+    assert f"<p>{kept}</p>\n<h2>1 {kept}</h2>" in body
+    assert f"<td>{kept}</td>" in body and f'"/><p>{kept}</p>' in body
+    assert not set(CONTROLS + "\ud800\ufffe\uffff") & set(body)
 
 
 def test_reading_the_text_refills_a_paragraph(td):
