@@ -5,8 +5,8 @@
 #include "bridges/pillow.hpp"
 #include "bridges/pymupdf/pixmaps.hpp"
 #include "bridges/pymupdf/pymupdf.hpp"
+#include "elements/page_reading.hpp"
 #include "module/init.hpp"
-#include "page/page.hpp"
 
 namespace tessarik {
 

@@ -79,28 +79,13 @@ void Page::defer_binary(std::int64_t rows, std::int64_t cols, const std::vector<
     defer_binary(std::move(raster));
 }
 
-namespace {
-
-const Page* analysed_page(py::handle page) {
-    if (!py::isinstance<Page>(page)) return nullptr;
-    const Page& p = page.cast<const Page&>();
-    return p.analysed_turn ? &p : nullptr;
-}
-
-}  // namespace
-
 bool shown_quarter_turned(py::handle page) {
-    if (const Page* p = analysed_page(page)) return p->analysed_turn->swap;
+    if (const PageReading* p = analysed_reading(page)) return p->analysed_turn->swap;
     py::object rotate = py::getattr(page, "rotate", py::none());
     const bool quarter = PyLong_Check(rotate.ptr()) && rotate.cast<long long>() % 180 != 0;
     const bool pdf_road = !is_true(py::getattr(page, "is_ocr", py::none())) &&
                           py::getattr(page, "scale", py::int_(1)).equal(py::int_(1));
     return quarter && pdf_road;
-}
-
-QuarterTurn analysed_turn(py::handle page) {
-    const Page* p = analysed_page(page);
-    return p ? *p->analysed_turn : QuarterTurn{};
 }
 
 int Page::visit_refs(visitproc visit, void* arg) const {

@@ -1,5 +1,6 @@
 // Page: one page of the document, the box of its rectangle, with its elements, its rasters
-// and the PDF library's page it reads from.
+// and the PDF library's page it reads from. As a PageReading it keeps the turn its analysis read
+// it in, which its elements read through it.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,12 @@
 #include <vector>
 
 #include "core/box.hpp"
-#include "core/quarter_turn.hpp"
+#include "elements/page_reading.hpp"
 #include "page/cells.hpp"
 
 namespace tessarik {
 
-class Page : public Box {
+class Page : public Box, public PageReading {
 public:
     py::object meta_list;                // the page's elements, in page order
     py::object doc;                      // the owning Document or None; not owned
@@ -22,11 +23,6 @@ public:
     py::object own = py::none();         // the PDF library's page, or None
     py::object is_ocr = py::bool_(false);
     py::object grid = py::none();        // ruling raster
-    // The turn get_base_metas read the page in, from the unrotated frame of its raw text (the
-    // identity when it read it unturned, or found no text); parse starts from the identity and
-    // turns its elements back by it at the end. Nothing for a page never analysed here, such
-    // as one rebuilt from its record.
-    std::optional<QuarterTurn> analysed_turn;
 
     // Page(doc, index, *args): the rectangle from args as for a box without characters;
     // `own` is doc[index] when there is a document (its error passes through).
@@ -62,8 +58,6 @@ private:
 // turn; for a page not analysed here (rebuilt from its record, or any object with the page's
 // fields), when its `rotate` is a quarter turn and it took the PDF road (not OCR, `scale` 1).
 bool shown_quarter_turned(py::handle page);
-// The turn `page`'s analysis read it in; the identity for a page not analysed here.
-QuarterTurn analysed_turn(py::handle page);
 
 // The page record: the page's rounded rectangle, "type", "scale", "index", "rotate" and its
 // elements' records; and the page rebuilt from one (no document, elements without a page).

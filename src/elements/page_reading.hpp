@@ -1,0 +1,35 @@
+// PageReading: what a page's own analysis knows of it that its elements read.
+//
+// Elements hold their page as a Python object and read the page handle's fields (`own`, `doc`,
+// `is_ocr`, `scale`, `y`, `getPixmap`) as Python reads them, so any object with those fields
+// serves as a page. What the analysis learns beyond them (the turn it read the page in) has no
+// Python field: it stands here, a base of the library's Page, so that elements reach it through
+// their page without depending on the page analysis, which stands above them.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <optional>
+
+#include "core/quarter_turn.hpp"
+
+namespace tessarik {
+
+namespace py = pybind11;
+
+struct PageReading {
+    // The turn get_base_metas read the page in, from the unrotated frame of its raw text (the
+    // identity when it read it unturned, or found no text); parse starts from the identity and
+    // turns its elements back by it at the end. Nothing for a page never analysed here, such
+    // as one rebuilt from its record.
+    std::optional<QuarterTurn> analysed_turn;
+};
+
+// The reading of `page` when the page's analysis read it; null for a page never analysed here,
+// None, or any other object with the page's fields.
+const PageReading* analysed_reading(py::handle page);
+
+// The turn `page`'s analysis read it in; the identity for a page not analysed here.
+QuarterTurn analysed_turn(py::handle page);
+
+}  // namespace tessarik
