@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tessarik {
 
@@ -35,6 +36,25 @@ std::int64_t kept_in(const std::vector<std::size_t>& kept, std::size_t first, st
     const auto last = first + static_cast<std::size_t>(std::max<std::int64_t>(span, 1));
     return static_cast<std::int64_t>(
         std::count_if(kept.begin(), kept.end(), [&](std::size_t k) { return k >= first && k < last; }));
+}
+
+// The part of a cell's merged area it keeps, as (rows, columns) from its own place: the
+// largest rectangle of places that holds none taken by another cell (`taken(a, b)` at a rows
+// and b columns from the cell), of equally large ones the widest.
+template <class Taken>
+std::pair<std::size_t, std::size_t> free_area(const CellRect& c, Taken taken) {
+    std::pair<std::size_t, std::size_t> best{1, 1};
+    auto width = static_cast<std::size_t>(c.col_span);
+    for (std::size_t h = 1; h <= static_cast<std::size_t>(c.row_span); ++h) {
+        for (std::size_t b = h == 1 ? 1 : 0; b < width; ++b)
+            if (taken(h - 1, b)) {
+                width = b;
+                break;
+            }
+        if (width == 0) break;
+        if (h * width > best.first * best.second) best = {h, width};
+    }
+    return best;
 }
 
 }  // namespace
@@ -72,24 +92,38 @@ PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>
             out.cols.push_back(j);
 
     for (std::size_t i : out.rows) {
-        auto& row = out.spans.emplace_back();
+        auto& row = out.cells.emplace_back();
         for (std::size_t j : out.cols) {
-            const CellRect& c = grid[i][j];
-            row.emplace_back(kept_in(out.rows, i, c.row_span), kept_in(out.cols, j, c.col_span));
+            CellRect c = grid[i][j];
+            c.row_span = kept_in(out.rows, i, c.row_span);
+            c.col_span = kept_in(out.cols, j, c.col_span);
+            row.push_back(c);
         }
     }
 
-    // Covered cells, walked in reading order on the pruned positions.
-    for (std::size_t p = 0; p < out.rows.size(); ++p)
-        for (std::size_t q = 0; q < out.cols.size(); ++q) {
-            const auto [rs, cs] = out.spans[p][q];
-            if (rs == 0 || cs == 0 || (rs == 1 && cs == 1)) continue;
-            const std::size_t p_end = std::min(out.rows.size(), p + static_cast<std::size_t>(rs));
-            const std::size_t q_end = std::min(out.cols.size(), q + static_cast<std::size_t>(cs));
-            for (std::size_t a = p; a < p_end; ++a)
-                for (std::size_t b = q; b < q_end; ++b) {
-                    if ((a == p && b == q) || filled[out.rows[a]][out.cols[b]]) continue;
-                    out.spans[a][b] = {0, 0};
+    // Covered cells, walked in reading order on the kept places. The walk of the cell finder
+    // gives every slot a cell of its own, and two merged areas may cross (the walk from one
+    // cell goes down into a second whose own walk goes right past the first's area), so a
+    // cell's area is cut back to leave out the places another cell holds: one with text of
+    // its own, or one an earlier cell covers.
+    const std::size_t nr = out.rows.size(), nc = out.cols.size();
+    std::vector<std::vector<bool>> held(nr, std::vector<bool>(nc, false));
+    for (std::size_t p = 0; p < nr; ++p)
+        for (std::size_t q = 0; q < nc; ++q) {
+            if (held[p][q]) continue;  // covered
+            CellRect& c = out.cells[p][q];
+            const auto [h, w] = free_area(c, [&](std::size_t a, std::size_t b) {
+                return held[p + a][q + b] || filled[out.rows[p + a]][out.cols[q + b]];
+            });
+            // A cut-back cell ends where the first place it gives up begins.
+            if (h < static_cast<std::size_t>(c.row_span)) c.b = grid[out.rows[p + h]][0].y;
+            if (w < static_cast<std::size_t>(c.col_span)) c.r = grid[0][out.cols[q + w]].x;
+            c.row_span = static_cast<std::int64_t>(h);
+            c.col_span = static_cast<std::int64_t>(w);
+            for (std::size_t a = p; a < p + h; ++a)
+                for (std::size_t b = q; b < q + w; ++b) {
+                    held[a][b] = true;
+                    if (a != p || b != q) out.cells[a][b].row_span = out.cells[a][b].col_span = 0;
                 }
         }
     return out;

@@ -54,13 +54,15 @@ std::optional<CellIndex> nearest_cell(const CellGrid& grid, double px, double py
 struct PrunedGrid {
     std::vector<std::size_t> rows;  // grid rows kept, top-down
     std::vector<std::size_t> cols;  // grid columns kept, left to right
-    // Spans of the kept cells, [kept row][kept col]: a merged cell's spans count only the
-    // rows and columns kept, and an empty cell inside another cell's merged area is 0/0.
-    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> spans;
+    // The kept cells, [kept row][kept col]. A merged cell's spans count only the rows and
+    // columns kept, and an empty cell inside another cell's merged area is 0/0. A rectangle is
+    // the grid's, except where a merged cell gives up part of its area (prune_cells).
+    std::vector<std::vector<CellRect>> cells;
 };
 
-// `filled[i][j]` tells whether grid cell (i, j) received text. Every merged cell, with or
-// without text, covers the empty cells of its area, so each grid position stays shown once.
+// `filled[i][j]` tells whether grid cell (i, j) received text. The kept cells tile the kept
+// grid: every merged cell, with or without text, covers the empty cells of its area, and
+// gives up the places another kept cell holds, so each place is shown once.
 PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled);
 
 }  // namespace tessarik

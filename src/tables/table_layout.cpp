@@ -160,15 +160,24 @@ std::vector<py::object> row_lines_of(const Table& t, const CellGrid& cells,
     return out;
 }
 
-// Drops the cells of the columns not kept from the row's own cell list and sets the spans.
+// A cell's box takes the rectangle and spans of `c`.
+void set_cell(Box& box, const CellRect& c) {
+    box.x = Num::real(static_cast<double>(c.x));
+    box.y = Num::real(static_cast<double>(c.y));
+    box.r = Num::real(static_cast<double>(c.r));
+    box.b = Num::real(static_cast<double>(c.b));
+    box.row_span = c.row_span;
+    box.col_span = c.col_span;
+}
+
+// Drops the cells of the columns not kept from the row's own cell list and gives the kept
+// ones their pruned spans and rectangles.
 void prune_row(py::handle line, const PrunedGrid& pruned, std::size_t p) {
     py::list all = py::reinterpret_borrow<py::list>(line.attr("boxs"));
     py::list kept;
     for (std::size_t q = 0; q < pruned.cols.size(); ++q) {
         py::object cell = all[pruned.cols[q]];
-        Box& box = cell.cast<Box&>();
-        box.row_span = pruned.spans[p][q].first;
-        box.col_span = pruned.spans[p][q].second;
+        set_cell(cell.cast<Box&>(), pruned.cells[p][q]);
         kept.append(cell);
     }
     replace_contents(all, kept);
@@ -181,13 +190,8 @@ py::list cell_boxes(const CellGrid& grid) {
     for (const auto& row : grid) {
         py::list cells;
         for (const CellRect& c : row) {
-            auto box = std::make_unique<Box>(
-                py::list(), Rect{Num::real(static_cast<double>(c.x)),
-                                 Num::real(static_cast<double>(c.y)),
-                                 Num::real(static_cast<double>(c.r)),
-                                 Num::real(static_cast<double>(c.b))});
-            box->row_span = c.row_span;
-            box->col_span = c.col_span;
+            auto box = std::make_unique<Box>(py::list(), Rect{});
+            set_cell(*box, c);
             cells.append(py::cast(std::move(box)));
         }
         rows.append(cells);

@@ -4,23 +4,18 @@
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <random>
 #include <vector>
 
 #include "canvas.hpp"
+#include "tiling.hpp"
 
 namespace tessarik {
-
-// Spells a cell out in failure messages (found by argument-dependent lookup).
-void PrintTo(const CellRect& c, std::ostream* os) {
-    *os << "(" << c.x << "," << c.y << "," << c.r << "," << c.b << " spans " << c.row_span << "x"
-        << c.col_span << ")";
-}
-
 namespace {
 
 using testing::Canvas;
+using testing::tiles_with_text_everywhere;
+using testing::tiles_with_text_in;
 using I64 = std::vector<std::int64_t>;
 
 CellRect cell(std::int64_t x, std::int64_t y, std::int64_t r, std::int64_t b,
@@ -69,6 +64,7 @@ TEST(FindCellsFromGrid, MissingRuleMergesSlots) {
         {cell(0, 20, 30, 37), cell(30, 20, 57, 37)},
     };
     EXPECT_EQ(find_cells_from_grid(c.view()), expected);
+    EXPECT_TRUE(tiles_with_text_everywhere(expected));
 }
 
 TEST(FindCellsFromGrid, RowSpanFromMissingHorizontalRule) {
@@ -79,6 +75,7 @@ TEST(FindCellsFromGrid, RowSpanFromMissingHorizontalRule) {
         {cell(0, 30, 30, 57), cell(30, 30, 57, 57)},
     };
     EXPECT_EQ(find_cells_from_grid(c.view()), expected);
+    EXPECT_TRUE(tiles_with_text_everywhere(expected));
 }
 
 // A cell takes in no slot across a rule: rules that close only some of the rows or columns
@@ -128,7 +125,26 @@ TEST(FindCellsFromGrid, CellsStopAtRulesOfEveryRowAndColumnTheySpan) {
          {{cell(0, 0, 30, 57, 2, 1), cell(30, 0, 57, 30)},
           {cell(0, 30, 30, 57), cell(30, 30, 57, 57)}}},
     };
-    for (auto k : cases) EXPECT_EQ(find_cells_from_grid(k.canvas.view()), k.expected) << k.name;
+    for (auto k : cases) {
+        EXPECT_EQ(find_cells_from_grid(k.canvas.view()), k.expected) << k.name;
+        EXPECT_TRUE(tiles_with_text_everywhere(k.expected)) << k.name;
+    }
+}
+
+// Two merged areas that cross: the middle column's top cell runs down into the place whose
+// own cell runs right under the last column's top cell. The grid keeps both walks; once text
+// is in, the kept cells still tile.
+TEST(FindCellsFromGrid, CrossingMergedAreasStillTileOnceTextIsIn) {
+    auto c = bordered(60, 300);
+    c.hline(30, 0, 100).vline(100).vline(200, 0, 30);
+    const CellGrid expected = {
+        {cell(0, 0, 100, 30), cell(100, 0, 200, 57, 2, 1), cell(200, 0, 297, 30)},
+        {cell(0, 30, 100, 57), cell(100, 30, 297, 57, 1, 2), cell(200, 30, 297, 57)},
+    };
+    EXPECT_EQ(find_cells_from_grid(c.view()), expected);
+    EXPECT_TRUE(tiles_with_text_everywhere(expected));
+    // Text in the last column only: its lower slot's text goes to the cell running right.
+    EXPECT_TRUE(tiles_with_text_in(expected, [](std::size_t, std::size_t j) { return j == 2; }));
 }
 
 TEST(FindCellsFromGrid, CloseRulesGroup) {
@@ -287,6 +303,8 @@ TEST(FindCellsFromGrid, MergedCellsOfFullRulesAreReadWhole) {
                                            std::int64_t(m - i + 1), std::int64_t(n - j + 1)));
             }
         EXPECT_EQ(find_cells_from_grid(c.view()), expected) << "seed " << seed;
+        EXPECT_TRUE(tiles_with_text_in(expected, [&](std::size_t, std::size_t) { return pick(0, 1); }))
+            << "seed " << seed;
     }
 }
 
@@ -336,6 +354,8 @@ TEST(FindCellsFromGrid, RandomRulesGiveRectangularGrids) {
                 ASSERT_LE(k.b, c.rows);
             }
         }
+        EXPECT_TRUE(tiles_with_text_everywhere(g));
+        EXPECT_TRUE(tiles_with_text_in(g, [&](std::size_t, std::size_t) { return pick(0, 2) == 0; }));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "canvas.hpp"
+#include "tiling.hpp"
 
 namespace tessarik {
 namespace {
@@ -64,25 +65,39 @@ TEST(NearestCell, ClosestRectangleFirstOnTies) {
 }
 
 using Spans = std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>>;
+using Filled = std::vector<std::vector<bool>>;
+
+Spans spans_of(const PrunedGrid& p) {
+    Spans out;
+    for (const auto& row : p.cells) {
+        auto& spans = out.emplace_back();
+        for (const CellRect& c : row) spans.emplace_back(c.row_span, c.col_span);
+    }
+    return out;
+}
 
 TEST(PruneCells, MergedCellOverADroppedRowLosesThatRow) {
     // Column 0 merged over three rows; row 1 receives no text.
     const CellGrid g = {{{0, 0, 10, 30, 3, 1}, {10, 0, 20, 10, 1, 1}},
                         {{0, 10, 10, 30, 2, 1}, {10, 10, 20, 20, 1, 1}},
                         {{0, 20, 10, 30, 1, 1}, {10, 20, 20, 30, 1, 1}}};
-    const PrunedGrid p = prune_cells(g, {{true, true}, {false, false}, {false, true}});
+    const Filled filled = {{true, true}, {false, false}, {false, true}};
+    const PrunedGrid p = prune_cells(g, filled);
     EXPECT_EQ(p.rows, (std::vector<std::size_t>{0, 2}));
     EXPECT_EQ(p.cols, (std::vector<std::size_t>{0, 1}));
-    EXPECT_EQ(p.spans, (Spans{{{2, 1}, {1, 1}}, {{0, 0}, {1, 1}}}));
+    EXPECT_EQ(spans_of(p), (Spans{{{2, 1}, {1, 1}}, {{0, 0}, {1, 1}}}));
+    EXPECT_TRUE(testing::tiles(g, filled, p));
 }
 
 TEST(PruneCells, DroppedColumnShrinksColumnSpans) {
     // A header merged over three columns; the middle column holds no text.
     const CellGrid g = {{{0, 0, 30, 10, 1, 3}, {10, 0, 30, 10, 1, 2}, {20, 0, 30, 10, 1, 1}},
                         {{0, 10, 10, 20, 1, 1}, {10, 10, 20, 20, 1, 1}, {20, 10, 30, 20, 1, 1}}};
-    const PrunedGrid p = prune_cells(g, {{true, false, false}, {true, false, true}});
+    const Filled filled = {{true, false, false}, {true, false, true}};
+    const PrunedGrid p = prune_cells(g, filled);
     EXPECT_EQ(p.cols, (std::vector<std::size_t>{0, 2}));
-    EXPECT_EQ(p.spans, (Spans{{{1, 2}, {0, 0}}, {{1, 1}, {1, 1}}}));
+    EXPECT_EQ(spans_of(p), (Spans{{{1, 2}, {0, 0}}, {{1, 1}, {1, 1}}}));
+    EXPECT_TRUE(testing::tiles(g, filled, p));
 }
 
 TEST(PruneCells, EmptyMergedCellStillCoversItsArea) {
@@ -90,17 +105,70 @@ TEST(PruneCells, EmptyMergedCellStillCoversItsArea) {
     const CellGrid g = {{{0, 0, 20, 20, 2, 2}, {10, 0, 20, 20, 2, 1}, {20, 0, 30, 10, 1, 1}},
                         {{0, 10, 20, 20, 1, 2}, {10, 10, 20, 20, 1, 1}, {20, 10, 30, 20, 1, 1}},
                         {{0, 20, 10, 30, 1, 1}, {10, 20, 20, 30, 1, 1}, {20, 20, 30, 30, 1, 1}}};
-    const PrunedGrid p =
-        prune_cells(g, {{false, false, true}, {false, false, true}, {true, true, true}});
-    EXPECT_EQ(p.spans, (Spans{{{2, 2}, {0, 0}, {1, 1}},
-                              {{0, 0}, {0, 0}, {1, 1}},
-                              {{1, 1}, {1, 1}, {1, 1}}}));
+    const Filled filled = {{false, false, true}, {false, false, true}, {true, true, true}};
+    const PrunedGrid p = prune_cells(g, filled);
+    EXPECT_EQ(spans_of(p), (Spans{{{2, 2}, {0, 0}, {1, 1}},
+                                  {{0, 0}, {0, 0}, {1, 1}},
+                                  {{1, 1}, {1, 1}, {1, 1}}}));
+    EXPECT_TRUE(testing::tiles(g, filled, p));
+}
+
+// Merged areas that cross: the walk of one cell runs into a place another kept cell holds.
+// The cell gives that place up, and with it the smallest part of its area that frees it.
+TEST(PruneCells, CrossingAreasGiveWayToThePlacesOtherCellsHold) {
+    struct Case {
+        const char* name;
+        CellGrid grid;
+        Filled filled;
+        std::vector<std::vector<CellRect>> expected;
+    };
+    const Case cases[] = {
+        // The first column has no text. The middle column's top cell ("c") runs down into the
+        // place whose own cell runs right under the last column's top cell ("d") and takes the
+        // text beneath it ("e"): c keeps its own row only.
+        {"down into a cell with text",
+         {{{0, 0, 100, 30}, {100, 0, 200, 57, 2, 1}, {200, 0, 297, 30}},
+          {{0, 30, 100, 57}, {100, 30, 297, 57, 1, 2}, {200, 30, 297, 57}}},
+         {{false, true, true}, {false, true, false}},
+         {{{100, 0, 200, 30}, {200, 0, 297, 30}},
+          {{100, 30, 297, 57, 1, 2}, {200, 30, 297, 57, 0, 0}}}},
+        // The cell above runs down into the empty place first, so the cell left of it, running
+        // right into it too, keeps its own column.
+        {"right into a covered place",
+         {{{0, 0, 40, 30}, {40, 0, 80, 60, 2, 1}}, {{0, 30, 80, 60, 1, 2}, {40, 30, 80, 60}}},
+         {{true, true}, {true, false}},
+         {{{0, 0, 40, 30}, {40, 0, 80, 60, 2, 1}}, {{0, 30, 40, 60}, {40, 30, 80, 60, 0, 0}}}},
+        // A 2 x 2 area whose far place holds text: a row or a column frees it alike, and the
+        // cell keeps its row.
+        {"text in the far corner",
+         {{{0, 0, 80, 60, 2, 2}, {40, 0, 80, 30}, {80, 0, 120, 30}},
+          {{0, 30, 40, 60}, {40, 30, 120, 60, 1, 2}, {80, 30, 120, 60}}},
+         {{true, false, true}, {false, true, false}},
+         {{{0, 0, 80, 30, 1, 2}, {40, 0, 80, 30, 0, 0}, {80, 0, 120, 30}},
+          {{0, 30, 40, 60}, {40, 30, 120, 60, 1, 2}, {80, 30, 120, 60, 0, 0}}}},
+        // A 3 x 2 area with text in its second row's second place: the first column keeps
+        // three places, more than the first row's two.
+        {"the larger part stays",
+         {{{0, 0, 80, 90, 3, 2}, {40, 0, 80, 30}, {80, 0, 120, 30}},
+          {{0, 30, 40, 60}, {40, 30, 120, 60, 1, 2}, {80, 30, 120, 60}},
+          {{0, 60, 40, 90}, {40, 60, 80, 90}, {80, 60, 120, 90}}},
+         {{true, false, true}, {false, true, false}, {false, false, true}},
+         {{{0, 0, 40, 90, 3, 1}, {40, 0, 80, 30}, {80, 0, 120, 30}},
+          {{0, 30, 40, 60, 0, 0}, {40, 30, 120, 60, 1, 2}, {80, 30, 120, 60, 0, 0}},
+          {{0, 60, 40, 90, 0, 0}, {40, 60, 80, 90}, {80, 60, 120, 90}}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const PrunedGrid p = prune_cells(k.grid, k.filled);
+        EXPECT_EQ(p.cells, k.expected);
+        EXPECT_TRUE(testing::tiles(k.grid, k.filled, p));
+    }
 }
 
 TEST(PruneCells, NoTextLeavesNothing) {
     const PrunedGrid p = prune_cells(merged_header(), {{false, false}, {false, false}});
-    EXPECT_TRUE(p.rows.empty() && p.cols.empty() && p.spans.empty());
-    EXPECT_TRUE(prune_cells({}, {}).spans.empty());
+    EXPECT_TRUE(p.rows.empty() && p.cols.empty() && p.cells.empty());
+    EXPECT_TRUE(prune_cells({}, {}).cells.empty());
 }
 
 }  // namespace

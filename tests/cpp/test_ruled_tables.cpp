@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas.hpp"
+#include "tiling.hpp"
 
 namespace tessarik {
 namespace {
@@ -141,6 +142,7 @@ TEST(DrawMergeRules, RowsBelowAThirdOfTheFullestAreClearedAndTheGapsRuled) {
         EXPECT_EQ(grid.at(y, 14), 1);
         EXPECT_EQ(grid.at(y, 15), 1);
     }
+    EXPECT_TRUE(testing::tiles_with_text_everywhere(find_cells_from_grid(grid.view())));
 }
 
 TEST(DrawMergeRules, WithoutGapsAcrossTheUnionOnlyTheRowsBelowThePreviousTableAreRuled) {
@@ -157,6 +159,7 @@ TEST(DrawMergeRules, WithoutGapsAcrossTheUnionOnlyTheRowsBelowThePreviousTableAr
         EXPECT_EQ(grid.at(y, 14), 0);
         EXPECT_EQ(grid.at(y, 17), 0);
     }
+    EXPECT_TRUE(testing::tiles_with_text_everywhere(find_cells_from_grid(grid.view())));
 }
 
 }  // namespace

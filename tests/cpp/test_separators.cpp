@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "canvas.hpp"
+#include "tiling.hpp"
 
 namespace tessarik {
 namespace {
 
 using testing::Canvas;
+using testing::tiles_with_text_everywhere;
 using Bands = std::vector<std::pair<int, int>>;  // text rows [first, last], inclusive
 
 // A bordered 60 x 90 window split into three cells by rules at columns 30 and 60, with the
@@ -119,6 +121,7 @@ TEST(DealSubBinary, VerticalStripeStaysInsideItsCell) {
             const bool stripe = (x == 16 || x == 17) && y < 30;
             ASSERT_EQ(grid.at(y, x), stripe ? 1 : before.at(y, x)) << y << "," << x;
         }
+    EXPECT_TRUE(tiles_with_text_everywhere(find_cells_from_grid(grid.view())));
 }
 
 TEST(DealSubBinary, NoCellsNeverAsksThePage) {
@@ -169,6 +172,7 @@ TEST(DealSubBinary, RandomRastersNeverFail) {
         ASSERT_NO_THROW(
             deal_sub_binary(grid.view(), text.view(), [&] { return pick(0, 1) == 1; }));
         for (auto v : grid.data) ASSERT_TRUE(v == 0 || v == 1);
+        EXPECT_TRUE(tiles_with_text_everywhere(find_cells_from_grid(grid.view())));
     }
 }
 

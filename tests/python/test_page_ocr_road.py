@@ -181,19 +181,62 @@ def test_a_page_split_into_column_strips_gets_no_rasters(td, monkeypatch, tmp_pa
     assert len(page.meta_list) >= 2 and page.meta_list[-1].x > 800
 
 
+def scanned_table(td, monkeypatch, tmp_path, sheet):
+    """The page of a scan of `sheet` parsed on the OCR road, and its one table."""
+    doc = scanned_pdf(td, sheet, tmp_path)
+    monkeypatch.setattr(td, "ocr_engine", BlobEngine(sheet))
+    page = page_of(td, doc)
+    page.parse_ocr()
+    (table,) = [m for m in page.meta_list if isinstance(m, td.Table)]
+    return page, table
+
+
 def test_a_ruled_table_views_the_pages_ruling_raster(td, monkeypatch, tmp_path):
     sheet = Sheet(1123, 794)
     sheet.paragraph(60, 734, 60, 3, seed=1, step=26, scale=0.5)
     cells = [[f"{i}{j}" for j in range(3)] for i in range(3)]
     sheet.ruled_table([150, 330, 510, 690], [160, 182, 204, 226], cells, scale=0.5)
     sheet.paragraph(60, 734, 260, 3, seed=2, step=26, scale=0.5)
-    doc = scanned_pdf(td, sheet, tmp_path)
-    monkeypatch.setattr(td, "ocr_engine", BlobEngine(sheet))
-    page = page_of(td, doc)
-    page.parse_ocr()
-    (table,) = [m for m in page.meta_list if isinstance(m, td.Table)]
+    page, table = scanned_table(td, monkeypatch, tmp_path, sheet)
     assert [[c.text for c in line.boxs] for line in table.lines] == cells
     assert np.shares_memory(table.grid, page.grid) and np.shares_memory(table.binary, page.binary)
+
+
+def crossing_sheet():
+    """A tall scan with a ruled table of two rows and three columns, between two paragraphs
+    (which keep the page one column strip), whose merged areas cross: the first column has
+    no rule under its top cell, which runs down; the rule right of it stands in the top row
+    only, so the lower row's first cell runs right; the only rule between the rows lies under
+    the last column. The table is lower than a fifteenth of the page, which keeps it from
+    being taken for a picture, and its short rule longer than a twentieth, which keeps it a
+    rule."""
+    sheet = Sheet(3000, 794)
+    xs, (top, middle, bottom) = [150, 330, 510, 690], (400, 565, 592)
+    sheet.paragraph(60, 734, top - 150, 3, seed=1, step=26, scale=0.5)
+    sheet.paragraph(60, 734, bottom + 60, 3, seed=2, step=26, scale=0.5)
+    sheet.rule(xs[0], bottom, xs[3], bottom)
+    sheet.rule(xs[1], top, xs[1], middle - 13)
+    sheet.rule(xs[2], top, xs[2], bottom)
+    sheet.rule(xs[2], middle, xs[3], middle)
+    for text, column, (y0, y1) in [("a", 0, (top, middle)), ("b", 1, (top, middle)),
+                                   ("f", 2, (top, middle)), ("e", 1, (middle, bottom)),
+                                   ("g", 2, (middle, bottom))]:
+        sheet.cell_text(xs[column], y0, xs[column + 1], y1, text, 0.5)
+    return sheet
+
+
+def test_merged_areas_that_cross_hold_each_place_once(td, monkeypatch, tmp_path):
+    page, table = scanned_table(td, monkeypatch, tmp_path, crossing_sheet())
+    assert [type(m).__name__ for m in page.meta_list] == ["Paragraph", "Paragraph", "Table",
+                                                          "Paragraph"]
+    # "e" lies under "b", in the lower row's first cell, which runs right under "b": the top
+    # left cell keeps its own row and ends where that cell begins.
+    assert [[(c.text, c.row_span, c.col_span) for c in line.boxs] for line in table.lines] == [
+        [("a", 1, 1), ("b", 1, 1), ("f", 1, 1)], [("e", 1, 2), ("", 0, 0), ("g", 1, 1)]]
+    first, lower = table.lines[0].boxs[0], table.lines[1].boxs[0]
+    assert first.b == lower.y
+    assert table.html == ("<table>\n<tbody><tr>\n<td>a</td>\n<td>b</td>\n<td>f</td>\n\n</tr>"
+                          "<tr>\n<td colspan=2>e</td>\n<td>g</td>\n\n</tr></tbody>\n</table>")
 
 
 def layouts_text_mask(td, page):

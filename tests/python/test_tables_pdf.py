@@ -131,6 +131,30 @@ SHADED_ROWS = [["State", "A", "B", "C", "D"]] + [
     for name in ("Andhra", "Bihar", "Goa", "Kerala", "Punjab")]
 
 
+def test_merged_areas_that_cross_hold_each_place_once(td):
+    """The middle column's top cell ("c") is open below, into the place whose own cell runs
+    right under "d" and takes "e": c keeps its own row, and each place is shown once."""
+    doc = pymupdf.open()
+    page = doc.new_page(width=400, height=200)
+    for start, end in [((50, 110), (350, 110)), ((150, 50), (150, 110)), ((50, 80), (150, 80)),
+                       ((250, 50), (250, 80))]:
+        page.draw_line(start, end)
+    for text, x, y in [("c", 160, 70), ("d", 260, 70), ("e", 260, 100)]:
+        page.insert_text((x, y), text)
+    parsed = td.Document(doc.tobytes())
+    with contextlib.redirect_stdout(io.StringIO()):
+        parsed.parse()
+    (t,) = parsed.pages[0].meta_list
+    assert [[(c.text, c.row_span, c.col_span) for c in row.boxs] for row in t.lines] == [
+        [("c", 1, 1), ("d", 1, 1)], [("e", 1, 2), ("", 0, 0)]]
+    assert [(c.x, c.y, c.r, c.b) for c in t.cells] == [
+        (100, 0, 200, 30), (200, 0, 298, 30), (100, 30, 298, 58), (200, 30, 298, 58)]
+    assert t.html == ("<table>\n<tbody><tr>\n<td>c</td>\n<td>d</td>\n\n</tr>"
+                      "<tr>\n<td colspan=2>e</td>\n\n</tr></tbody>\n</table>")
+    back = td.Table.load(td.Dict(t.json()))
+    assert back.json() == t.json() and back.html == t.html
+
+
 def shaded_rows_pdf(first_shaded):
     """Six rows 22 pt high from y = 100 between full-width rules, outer vertical rules only;
     every other row from `first_shaded` on shaded behind its text, with a narrower fill strip
