@@ -1,6 +1,7 @@
 // The OCR text boxes poured into the elements of a page image (fill_boxs), and the elements
 // finished from what they received.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/python_protocols.hpp"
@@ -42,6 +43,15 @@ py::list element_list(const py::object& meta_list) {
 // What became of a box offered to an element that holds its centre.
 enum class Offer { taken, passed_on, dropped };
 
+// A text line for one box that no line of the layout holds, over the box's own pixels. Its
+// characters come from the box when the lines are refreshed, as for every other line.
+py::object line_of(py::handle box) {
+    py::object line =
+        py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(Rect::of(box))));
+    line.attr("boxs").attr("append")(box);
+    return line;
+}
+
 // A paragraph takes the box into its first line holding the centre, a table into the boxes
 // waiting for its cells, a picture as a caption line of its own; a paragraph holding the
 // centre between its lines passes it on, and other kinds drop it.
@@ -68,22 +78,48 @@ Offer offer_box(py::handle element, py::handle box, const Point& p) {
     return Offer::dropped;
 }
 
+// Whether `a` comes before `b` in reading order: by top edge, then by left edge.
+bool reads_before(const Rect& a, const Rect& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+
+// A box the paragraph passed on and no later element took stays in the paragraph: the layout
+// found its line narrower than the engine read it, or missed the line. It joins the line level
+// with its centre, else becomes a line of its own among the lines, top down.
+void keep_in_paragraph(py::handle paragraph, py::handle box, const Point& p) {
+    py::object lines = paragraph.attr("lines");
+    const Rect own = Rect::of(box);
+    std::optional<std::size_t> first_after;
+    std::size_t count = 0;
+    for (py::handle line : lines) {
+        const Rect l = Rect::of(line);
+        if (l.y <= p.y && p.y <= l.b) {
+            line.attr("boxs").attr("append")(box);
+            return;
+        }
+        if (!first_after && reads_before(own, l)) first_after = count;
+        ++count;
+    }
+    lines.attr("insert")(first_after.value_or(count), line_of(box));
+}
+
 // The first element holding the box's centre decides, except a paragraph that holds it only
 // between its lines: the later elements try then (a paragraph enclosing a borderless table
-// must not swallow the table's text). A box that no element holds, or that a paragraph passed
-// on and no later element took, is reported and dropped.
+// must not swallow the table's text), and when none takes it the paragraph keeps it. A box
+// that no element holds is reported and dropped.
 void distribute(py::list& elements, py::handle box) {
     const Point p = centre(box);
-    bool passed_on = false;
+    py::object passed_by;
     for (std::size_t i = 0; i < py::len(elements); ++i) {
         py::object element = elements[i];
         if (!holds(element, p)) continue;
         const Offer offer = offer_box(element, box, p);
-        if (offer == Offer::taken || (offer == Offer::dropped && !passed_on)) return;
+        if (offer == Offer::taken || (offer == Offer::dropped && !passed_by)) return;
         if (offer == Offer::dropped) break;
-        passed_on = true;
+        if (!passed_by) passed_by = element;
     }
-    py::print("new paragraph");
+    if (passed_by)
+        keep_in_paragraph(passed_by, box, p);
+    else
+        py::print("new paragraph");
 }
 
 bool numbered_title(py::handle paragraph) {

@@ -80,12 +80,14 @@ def test_a_paragraph_holding_a_centre_between_its_lines_lets_later_elements_take
     p = paragraph(td, page, (0, 0, 500, 40), (0, 200, 500, 240))
     table = td.Table(page, [], 0, 40, 500, 200)
     lay.meta_list = [p, table]
-    inside, between = box(td, "cell", 100, 100, 180, 130), box(td, "lost", 100, 420, 180, 440)
+    inside, below = box(td, "cell", 100, 100, 180, 130), box(td, "kept", 100, 420, 180, 440)
     p.b = 500  # the paragraph also holds a centre below the table that nothing else holds
-    lay.fill_boxs([inside, between])
+    lay.fill_boxs([inside, below])
     assert table.boxs == [inside]
-    assert all(line.boxs == [] for line in p.lines)
-    assert capsys.readouterr().out == "new paragraph\n"
+    # Nothing later takes the box below the table: the paragraph keeps it as a line of its own.
+    assert [line.boxs for line in p.lines] == [[], [], [below]]
+    assert (p.lines[2].x, p.lines[2].y, p.lines[2].r, p.lines[2].b) == (100, 420, 180, 440)
+    assert capsys.readouterr().out == ""
 
 
 def test_a_picture_takes_each_box_as_a_caption_line(td, lay, page):
@@ -110,13 +112,40 @@ def test_other_kinds_drop_the_box_without_a_word(td, lay, page, capsys, kind):
     assert capsys.readouterr().out == "new paragraph\n"  # only for the box nothing holds
 
 
-def test_a_box_a_paragraph_passed_on_that_no_later_element_takes_is_reported(td, lay, page, capsys):
+def test_a_box_a_paragraph_passed_on_that_no_later_element_takes_stays_in_it(td, lay, page, capsys):
     p = paragraph(td, page, (0, 0, 500, 40), (0, 200, 500, 240))
     header = td.Header(page, [td.TextLine([], 0, 0, 500, 240)], 0, 0, 500, 240)
     lay.meta_list = [p, header]
-    lay.fill_boxs([box(td, "x", 100, 100, 180, 130)])
-    assert all(line.boxs == [] for line in p.lines) and header.lines[0].boxs == []
-    assert capsys.readouterr().out == "new paragraph\n"
+    b = box(td, "x", 100, 100, 180, 130)
+    lay.fill_boxs([b])
+    assert [line.boxs for line in p.lines] == [[], [b], []] and header.lines[0].boxs == []
+    assert lay.meta_list == [p, header] and p.text == "x"
+    assert capsys.readouterr().out == ""
+
+
+@pytest.mark.parametrize(
+    "centre_y, lines",
+    [
+        # The first line level with the centre takes the box, however far beside it lies.
+        (30, [["a", "x"], ["b"], ["c"]]),
+        (45, [["a"], ["b", "x"], ["c"]]),
+        # No line is level with it: a line of its own, top down among the lines.
+        (5, [["x"], ["a"], ["b"], ["c"]]),
+        (95, [["a"], ["b"], ["x"], ["c"]]),
+        (190, [["a"], ["b"], ["c"], ["x"]]),
+    ],
+)
+def test_a_paragraph_keeps_a_box_in_the_line_level_with_it_or_in_one_of_its_own(td, lay, page,
+                                                                              centre_y, lines):
+    p = paragraph(td, page, (0, 10, 100, 40), (0, 30, 100, 60), (0, 110, 100, 140))
+    p.y, p.r, p.b = 0, 500, 200  # the layout's lines are narrower than the paragraph
+    lay.meta_list = [p]
+    a, b = box(td, "a", 10, 12, 90, 38), box(td, "b", 10, 42, 90, 58)
+    c = box(td, "c", 10, 112, 90, 138)
+    x = box(td, "x", 300, centre_y - 5, 400, centre_y + 5)
+    lay.fill_boxs([a, b, c, x])
+    assert [[piece.text for piece in line.boxs] for line in p.lines] == lines
+    assert [line.y for line in p.lines] == sorted(line.y for line in p.lines)
 
 
 def test_an_element_whose_bottom_lies_above_its_top_holds_nothing(td, lay, page, capsys):
@@ -133,6 +162,39 @@ def test_boxes_read_twice_both_go_to_the_same_line_in_order(td, lay, page):
     a, b = box(td, "ab", 10, 10, 60, 30), box(td, "ab", 10, 10, 60, 30)
     lay.fill_boxs([a, b])
     assert p.lines[0].boxs == [a, b] and p.lines[0].text == "abab"
+
+
+@pytest.fixture
+def scan(td):
+    """A white 1600 x 900 page image laid out for a page of a third of its size."""
+    page = td.Page(None, 0, 0, 0, 1600 / 3, 900 / 3)
+    page.is_ocr = True
+    return td.ImageLayout(None, np.full((900, 1600, 3), 255, np.uint8), page)
+
+
+def texts(lay):
+    return [m.text for m in lay.meta_list]
+
+
+def test_a_line_read_wider_than_the_layout_found_it_stays_in_its_line(td, scan, capsys):
+    p = paragraph(td, scan.page, (219, 300, 1500, 350), (226, 416, 493, 492), (219, 500, 1500, 550))
+    p.x, p.r = 96, 1507
+    scan.meta_list = [p]
+    boxes = [box(td, "one", 219, 300, 1500, 350), box(td, "two", 237, 418, 1493, 460),
+             box(td, "three", 219, 500, 1500, 550)]
+    scan.fill_boxs(boxes)
+    assert p.text == "onetwothree"
+    assert [line.boxs for line in p.lines] == [[b] for b in boxes]
+    assert capsys.readouterr().out == ""
+
+
+def test_a_box_between_two_lines_is_kept_once_between_them(td, scan, capsys):
+    p = paragraph(td, scan.page, (0, 0, 200, 20), (0, 100, 200, 120))
+    scan.meta_list = [p]
+    scan.fill_boxs([box(td, "top", 0, 0, 200, 20), box(td, "mid", 130, 55, 170, 65),
+                    box(td, "end", 0, 100, 200, 120)])
+    assert texts(scan) == ["topmidend"] and len(p.lines) == 3
+    assert capsys.readouterr().out == ""
 
 
 def ruled_table(td, page, lay):
