@@ -65,14 +65,21 @@ def differences(read, drawn):
     return row[-1]
 
 
-def test_a_chinese_scan_is_read_into_title_paragraph_and_table(td, monkeypatch, tmp_path,
-                                                                engine):
+def parsed(td, monkeypatch, engine, path):
+    """The one page of the scan at `path`, parsed; the engine's every line is in its text."""
     monkeypatch.setattr(td, "ocr_engine", engine)
     calls = len(engine.answers)
-    doc = td.Document.load_from_images([scan(tmp_path / "scan.png")])
+    doc = td.Document.load_from_images([path])
     doc.parse()
     (page,) = doc.pages
     assert unkept_lines(page.text, engine.read(calls)) == []
+    return page
+
+
+def test_a_chinese_scan_is_read_into_title_paragraph_and_table(td, monkeypatch, tmp_path,
+                                                                engine):
+    calls = len(engine.answers)
+    page = parsed(td, monkeypatch, engine, scan(tmp_path / "scan.png"))
     assert [type(m).__name__ for m in page.meta_list] == ["Title", "Paragraph", "Table"]
     title, paragraph, table = page.meta_list
     assert differences(title.text, TITLE) <= 1 and title.level == 2
@@ -113,12 +120,7 @@ def scan_with_picture(path):
 
 
 def test_lines_beside_a_picture_are_all_kept(td, monkeypatch, tmp_path, engine):
-    monkeypatch.setattr(td, "ocr_engine", engine)
-    calls = len(engine.answers)
-    doc = td.Document.load_from_images([scan_with_picture(tmp_path / "scan.png")])
-    doc.parse()
-    (page,) = doc.pages
-    assert unkept_lines(page.text, engine.read(calls)) == []
+    page = parsed(td, monkeypatch, engine, scan_with_picture(tmp_path / "scan.png"))
     # In reading order: the paragraph, the lines beside the picture, each a paragraph of its
     # own, the line below.
     texts = [m.text for m in page.meta_list if m.text]
