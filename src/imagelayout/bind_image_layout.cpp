@@ -201,9 +201,9 @@ void init_image_layout(py::module_& m) {
                "Analyses the whole image into meta_list: pictures (whitened in img), column "
                "strips,\nruled and borderless tables, text lines and paragraphs.");
     cls.def("fill_boxs", &ImageLayout::fill_boxs, py::arg("boxs"),
-            "Places the OCR text boxes `boxs` into the elements of meta_list, then lays out "
-            "the\ntables and turns line-like tables into Line and numbered one-liners into "
-            "Title.");
+            "Places the OCR text boxes `boxs` into the elements of meta_list (a box no element "
+            "holds\nbecomes a one-line paragraph of its own), then lays out the tables and "
+            "turns line-like\ntables into Line and numbered one-liners into Title.");
 }
 
 }  // namespace tessarik

@@ -100,8 +100,9 @@ public:
     // `self` is this object's Python object (the one strip of a page that is not split).
     void layout_parse(py::handle self);
 
-    // Distributes OCR text boxes into the elements of meta_list, then lays out the tables
-    // and replaces line-like tables and one-line numbered paragraphs in place.
+    // Distributes OCR text boxes into the elements of meta_list (a box no element holds
+    // becomes a one-line paragraph of its own, inserted in reading order), then lays out the
+    // tables and replaces line-like tables and one-line numbered paragraphs in place.
     void fill_boxs(py::handle boxs);
 
     // The rule masks, or AttributeError naming the one not yet made.

@@ -1,7 +1,11 @@
 // The OCR text boxes poured into the elements of a page image (fill_boxs), and the elements
-// finished from what they received.
+// finished from what they received. Every line the engine read ends in one element: the
+// layout's lines and blocks only decide where the text goes, never whether it is kept.
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/python_protocols.hpp"
 #include "elements/elements.hpp"
@@ -42,6 +46,15 @@ py::list element_list(const py::object& meta_list) {
 // What became of a box offered to an element that holds its centre.
 enum class Offer { taken, passed_on, dropped };
 
+// A text line for one box that no line of the layout holds, over the box's own pixels. Its
+// characters come from the box when the lines are refreshed, as for every other line.
+py::object line_of(py::handle box) {
+    py::object line =
+        py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(Rect::of(box))));
+    line.attr("boxs").attr("append")(box);
+    return line;
+}
+
 // A paragraph takes the box into its first line holding the centre, a table into the boxes
 // waiting for its cells, a picture as a caption line of its own; a paragraph holding the
 // centre between its lines passes it on, and other kinds drop it.
@@ -68,22 +81,110 @@ Offer offer_box(py::handle element, py::handle box, const Point& p) {
     return Offer::dropped;
 }
 
+// Whether `a` comes before `b` in reading order: by top edge, then by left edge.
+bool reads_before(const Rect& a, const Rect& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+
+// A box the paragraph passed on and no later element took stays in the paragraph: the layout
+// found its line narrower than the engine read it, or missed the line. It joins the line level
+// with its centre, else becomes a line of its own among the lines, top down.
+void keep_in_paragraph(py::handle paragraph, py::handle box, const Point& p) {
+    py::object lines = paragraph.attr("lines");
+    const Rect own = Rect::of(box);
+    std::optional<std::size_t> first_after;
+    std::size_t count = 0;
+    for (py::handle line : lines) {
+        const Rect l = Rect::of(line);
+        if (l.y <= p.y && p.y <= l.b) {
+            line.attr("boxs").attr("append")(box);
+            return;
+        }
+        if (!first_after && reads_before(own, l)) first_after = count;
+        ++count;
+    }
+    lines.attr("insert")(first_after.value_or(count), line_of(box));
+}
+
 // The first element holding the box's centre decides, except a paragraph that holds it only
 // between its lines: the later elements try then (a paragraph enclosing a borderless table
-// must not swallow the table's text). A box that no element holds, or that a paragraph passed
-// on and no later element took, is reported and dropped.
-void distribute(py::list& elements, py::handle box) {
+// must not swallow the table's text), and when none takes it the paragraph keeps it. Returns
+// whether the box still needs an element: no element holds its centre.
+bool distribute(py::list& elements, py::handle box) {
     const Point p = centre(box);
-    bool passed_on = false;
+    py::object passed_by;
     for (std::size_t i = 0; i < py::len(elements); ++i) {
         py::object element = elements[i];
         if (!holds(element, p)) continue;
         const Offer offer = offer_box(element, box, p);
-        if (offer == Offer::taken || (offer == Offer::dropped && !passed_on)) return;
+        if (offer == Offer::taken || (offer == Offer::dropped && !passed_by)) return false;
         if (offer == Offer::dropped) break;
-        passed_on = true;
+        if (!passed_by) passed_by = element;
     }
-    py::print("new paragraph");
+    if (!passed_by) return true;
+    keep_in_paragraph(passed_by, box, p);
+    return false;
+}
+
+// A one-line paragraph made for a box that no element holds, and where it reads: before
+// the element at `slot` of the layout's list (its length: at the end).
+struct Made {
+    py::object paragraph;
+    std::size_t slot;
+};
+
+// Right after the element above the box in its column (the lowest-starting element that
+// starts above the box's centre and overlaps the box horizontally), else before the first
+// element that does not start above it.
+std::size_t reading_slot(const py::list& elements, const Rect& own, const Point& p) {
+    std::optional<std::size_t> above;
+    Num above_top;
+    for (std::size_t i = 0; i < py::len(elements); ++i) {
+        const Rect e = Rect::of(elements[i]);
+        if (e.y < p.y && e.x < own.r && own.x < e.r && (!above || above_top <= e.y)) {
+            above = i;
+            above_top = e.y;
+        }
+    }
+    if (above) return *above + 1;
+    std::size_t i = 0;
+    while (i < py::len(elements) && Rect::of(elements[i]).y < p.y) ++i;
+    return i;
+}
+
+// Text the layout found no element for is kept as paragraphs of its own, placed by the
+// elements the layout found; boxes read twice (the overlap of two halves) join the paragraph
+// made for the first.
+void keep_as_paragraphs(py::list& elements, const std::vector<py::object>& boxes,
+                        py::handle page) {
+    std::vector<Made> made;
+    for (const py::object& box : boxes) {
+        const Point p = centre(box);
+        const auto joined = std::find_if(made.begin(), made.end(),
+                                         [&](const Made& m) { return holds(m.paragraph, p); });
+        if (joined != made.end()) {
+            offer_box(joined->paragraph, box, p);
+            continue;
+        }
+        py::print("new paragraph");
+        const Rect own = Rect::of(box);
+        py::list lines;
+        lines.append(line_of(box));
+        made.push_back({py::cast(std::make_unique<Paragraph>(page, lines, rounded_edges(own))),
+                        reading_slot(elements, own, p)});
+    }
+    if (made.empty()) return;
+    // Paragraphs made for the same place keep the engine's order: it reads lines in reading
+    // order, and lets a row of boxes a pixel apart in height stay left to right.
+    std::stable_sort(made.begin(), made.end(),
+                     [](const Made& a, const Made& b) { return a.slot < b.slot; });
+    py::list merged;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= py::len(elements); ++i) {
+        for (; next < made.size() && made[next].slot == i; ++next)
+            merged.append(made[next].paragraph);
+        if (i < py::len(elements)) merged.append(elements[i]);
+    }
+    if (PyList_SetSlice(elements.ptr(), 0, PY_SSIZE_T_MAX, merged.ptr()) != 0)
+        throw py::error_already_set();
 }
 
 bool numbered_title(py::handle paragraph) {
@@ -117,7 +218,10 @@ void ImageLayout::fill_boxs(py::handle boxs) {
     // A snapshot: appending a box to an element may run code that changes the caller's list.
     const py::list boxes = py::reinterpret_steal<py::list>(PySequence_List(boxs.ptr()));
     if (!boxes) throw py::error_already_set();
-    for (py::handle box : boxes) distribute(elements, box);
+    std::vector<py::object> unheld;
+    for (py::handle box : boxes)
+        if (distribute(elements, box)) unheld.push_back(py::reinterpret_borrow<py::object>(box));
+    keep_as_paragraphs(elements, unheld, page);
     for (std::size_t i = 0; i < py::len(elements); ++i) {
         py::object replacement = finish(elements[i]);
         if (!replacement.is_none()) elements[i] = replacement;

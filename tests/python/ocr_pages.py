@@ -127,6 +127,7 @@ class BlobEngine:
         self.sheet = sheet
         self.join = join
         self.calls = 0
+        self.read = []  # the text of every line answered, in order
 
     def ocr(self, img):
         self.calls += 1
@@ -150,7 +151,20 @@ class BlobEngine:
             if found:
                 corners = [[x, y], [x + w, y], [x + w, y + h], [x, y + h]]
                 result.append([corners, (" ".join(t for _, t in sorted(found)), 0.9)])
+        self.read += [text for _, (text, _) in result]
         return result
+
+
+def unkept_lines(text, read):
+    """The lines the engine read (their texts, `read`) that a page's or document's `text`
+    lacks, blanks ignored; and a note when the text holds more characters than the lines, so
+    that an empty result means every line is kept, once."""
+    text = "".join(text.split())
+    lines = ["".join(line.split()) for line in read]
+    missing = [line for line in lines if line not in text]
+    if len(text) != sum(map(len, lines)):
+        missing.append(f"{len(text)} characters in the text for {sum(map(len, lines))} read")
+    return missing
 
 
 FORMS = ["line list", "per-image lists", "per-image results"]

@@ -18,3 +18,8 @@ class Paddle26:
             answer = [None]
         self.answers.append(answer)
         return answer
+
+    def read(self, since=0):
+        """The texts of the lines answered from the `since`-th answer on, in order."""
+        return [text for answer in self.answers[since:] for lines in answer if lines
+                for _, (text, _) in lines]

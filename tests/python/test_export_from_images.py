@@ -5,7 +5,7 @@ import numpy as np
 import pymupdf
 import pytest
 
-from ocr_pages import BlobEngine, Sheet
+from ocr_pages import BlobEngine, Sheet, unkept_lines
 
 
 def png(tmp_path, name, rows, cols, colour=(40, 80, 160)):
@@ -147,18 +147,22 @@ def check_ocr_page(td, page, sheet):
 
 def test_a_scanned_image_goes_down_the_ocr_road(td, tmp_path, monkeypatch):
     sheet, path = scan(tmp_path)
-    monkeypatch.setattr(td, "ocr_engine", BlobEngine(sheet))
+    engine = BlobEngine(sheet)
+    monkeypatch.setattr(td, "ocr_engine", engine)
     doc = td.Document.load_from_images([path])
     page = td.Page(doc, 0, *doc[0].rect.irect)
     page.parse_ocr()
     check_ocr_page(td, page, sheet)
+    assert unkept_lines(page.text, engine.read) == []
 
 
 def test_a_document_of_scanned_images_parses_through_the_ocr_road(td, tmp_path, monkeypatch, capsys):
     sheet, path = scan(tmp_path)
-    monkeypatch.setattr(td, "ocr_engine", BlobEngine(sheet))
+    engine = BlobEngine(sheet)
+    monkeypatch.setattr(td, "ocr_engine", engine)
     doc = td.Document.load_from_images([path, path])
     doc.parse()
+    assert unkept_lines(doc.text, engine.read) == []
     assert capsys.readouterr().out == "start parse page 0\nstart parse page 1\n"
     assert len(doc.pages) == 2
     for page in doc.pages:

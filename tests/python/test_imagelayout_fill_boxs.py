@@ -1,6 +1,6 @@
 """ImageLayout.fill_boxs: OCR text boxes go to the first element holding their centre that
-takes them, then tables are laid out, line-like tables replaced and numbered one-line
-paragraphs made titles."""
+takes them, a box no element takes is kept all the same, then tables are laid out, line-like
+tables replaced and numbered one-line paragraphs made titles."""
 import numpy as np
 import pytest
 
@@ -67,12 +67,21 @@ def test_a_centre_on_a_shared_edge_goes_to_the_earlier_element(td, lay, page):
     assert lower.lines[0].boxs == [b] and upper.lines[0].boxs == []
 
 
-def test_a_box_no_element_holds_is_reported_and_dropped(td, lay, page, capsys):
+def test_a_box_no_element_holds_becomes_a_paragraph_of_its_own(td, lay, page, capsys):
     p = paragraph(td, page, (0, 0, 100, 40))
     lay.meta_list = [p]
-    lay.fill_boxs([box(td, "x", 300, 300, 320, 320), box(td, "y", 400, 300, 420, 320)])
+    meta_list = lay.meta_list
+    x, y = box(td, "x", 300, 300, 320.5, 320), box(td, "y", 400, 300, 420, 320)
+    lay.fill_boxs([x, y])
     assert capsys.readouterr().out == "new paragraph\nnew paragraph\n"
-    assert p.lines[0].boxs == []
+    assert p.lines[0].boxs == [] and lay.meta_list is meta_list
+    assert [type(m) for m in meta_list] == [td.Paragraph] * 3 and meta_list[0] is p
+    for made, b in zip(meta_list[1:], (x, y)):
+        assert made.page is page and [line.boxs for line in made.lines] == [[b]]
+        assert (made.x, made.y, made.r, made.b) == b.rect
+        assert (made.lines[0].x, made.lines[0].r) == (made.x, made.r)
+        assert made.lines[0].chars == b.chars and made.text == b.text
+    assert (meta_list[1].x, meta_list[1].r) == (300, 321)
 
 
 def test_a_paragraph_holding_a_centre_between_its_lines_lets_later_elements_take_it(td, lay, page, capsys):
@@ -80,12 +89,14 @@ def test_a_paragraph_holding_a_centre_between_its_lines_lets_later_elements_take
     p = paragraph(td, page, (0, 0, 500, 40), (0, 200, 500, 240))
     table = td.Table(page, [], 0, 40, 500, 200)
     lay.meta_list = [p, table]
-    inside, between = box(td, "cell", 100, 100, 180, 130), box(td, "lost", 100, 420, 180, 440)
+    inside, below = box(td, "cell", 100, 100, 180, 130), box(td, "kept", 100, 420, 180, 440)
     p.b = 500  # the paragraph also holds a centre below the table that nothing else holds
-    lay.fill_boxs([inside, between])
+    lay.fill_boxs([inside, below])
     assert table.boxs == [inside]
-    assert all(line.boxs == [] for line in p.lines)
-    assert capsys.readouterr().out == "new paragraph\n"
+    # Nothing later takes the box below the table: the paragraph keeps it as a line of its own.
+    assert [line.boxs for line in p.lines] == [[], [], [below]]
+    assert (p.lines[2].x, p.lines[2].y, p.lines[2].r, p.lines[2].b) == (100, 420, 180, 440)
+    assert capsys.readouterr().out == ""
 
 
 def test_a_picture_takes_each_box_as_a_caption_line(td, lay, page):
@@ -110,21 +121,50 @@ def test_other_kinds_drop_the_box_without_a_word(td, lay, page, capsys, kind):
     assert capsys.readouterr().out == "new paragraph\n"  # only for the box nothing holds
 
 
-def test_a_box_a_paragraph_passed_on_that_no_later_element_takes_is_reported(td, lay, page, capsys):
+def test_a_box_a_paragraph_passed_on_that_no_later_element_takes_stays_in_it(td, lay, page, capsys):
     p = paragraph(td, page, (0, 0, 500, 40), (0, 200, 500, 240))
     header = td.Header(page, [td.TextLine([], 0, 0, 500, 240)], 0, 0, 500, 240)
     lay.meta_list = [p, header]
-    lay.fill_boxs([box(td, "x", 100, 100, 180, 130)])
-    assert all(line.boxs == [] for line in p.lines) and header.lines[0].boxs == []
-    assert capsys.readouterr().out == "new paragraph\n"
+    b = box(td, "x", 100, 100, 180, 130)
+    lay.fill_boxs([b])
+    assert [line.boxs for line in p.lines] == [[], [b], []] and header.lines[0].boxs == []
+    assert lay.meta_list == [p, header] and p.text == "x"
+    assert capsys.readouterr().out == ""
+
+
+@pytest.mark.parametrize(
+    "centre_y, lines",
+    [
+        # The first line level with the centre takes the box, however far beside it lies.
+        (30, [["a", "x"], ["b"], ["c"]]),
+        (45, [["a"], ["b", "x"], ["c"]]),
+        # No line is level with it: a line of its own, top down among the lines.
+        (5, [["x"], ["a"], ["b"], ["c"]]),
+        (95, [["a"], ["b"], ["x"], ["c"]]),
+        (190, [["a"], ["b"], ["c"], ["x"]]),
+    ],
+)
+def test_a_paragraph_keeps_a_box_in_the_line_level_with_it_or_in_one_of_its_own(td, lay, page,
+                                                                              centre_y, lines):
+    p = paragraph(td, page, (0, 10, 100, 40), (0, 30, 100, 60), (0, 110, 100, 140))
+    p.y, p.r, p.b = 0, 500, 200  # the layout's lines are narrower than the paragraph
+    lay.meta_list = [p]
+    a, b = box(td, "a", 10, 12, 90, 38), box(td, "b", 10, 42, 90, 58)
+    c = box(td, "c", 10, 112, 90, 138)
+    x = box(td, "x", 300, centre_y - 5, 400, centre_y + 5)
+    lay.fill_boxs([a, b, c, x])
+    assert [[piece.text for piece in line.boxs] for line in p.lines] == lines
+    assert [line.y for line in p.lines] == sorted(line.y for line in p.lines)
 
 
 def test_an_element_whose_bottom_lies_above_its_top_holds_nothing(td, lay, page, capsys):
     p = paragraph(td, page, (0, 0, 500, 40))
     p.b = -1
     lay.meta_list = [p]
-    lay.fill_boxs([box(td, "x", 10, 10, 30, 30)])
+    b = box(td, "x", 10, 10, 30, 30)
+    lay.fill_boxs([b])
     assert capsys.readouterr().out == "new paragraph\n"
+    assert p.lines[0].boxs == [] and lay.meta_list[1].lines[0].boxs == [b]
 
 
 def test_boxes_read_twice_both_go_to_the_same_line_in_order(td, lay, page):
@@ -133,6 +173,103 @@ def test_boxes_read_twice_both_go_to_the_same_line_in_order(td, lay, page):
     a, b = box(td, "ab", 10, 10, 60, 30), box(td, "ab", 10, 10, 60, 30)
     lay.fill_boxs([a, b])
     assert p.lines[0].boxs == [a, b] and p.lines[0].text == "abab"
+
+
+@pytest.fixture
+def scan(td):
+    """A white 1600 x 900 page image laid out for a page of a third of its size."""
+    page = td.Page(None, 0, 0, 0, 1600 / 3, 900 / 3)
+    page.is_ocr = True
+    return td.ImageLayout(None, np.full((900, 1600, 3), 255, np.uint8), page)
+
+
+def texts(lay):
+    return [m.text for m in lay.meta_list]
+
+
+def test_a_line_read_wider_than_the_layout_found_it_stays_in_its_line(td, scan, capsys):
+    p = paragraph(td, scan.page, (219, 300, 1500, 350), (226, 416, 493, 492), (219, 500, 1500, 550))
+    p.x, p.r = 96, 1507
+    scan.meta_list = [p]
+    boxes = [box(td, "one", 219, 300, 1500, 350), box(td, "two", 237, 418, 1493, 460),
+             box(td, "three", 219, 500, 1500, 550)]
+    scan.fill_boxs(boxes)
+    assert p.text == "onetwothree"
+    assert [line.boxs for line in p.lines] == [[b] for b in boxes]
+    assert capsys.readouterr().out == ""
+
+
+def test_boxes_outside_every_element_read_where_they_stand(td, scan, capsys):
+    p = paragraph(td, scan.page, (100, 300, 900, 330))
+    scan.meta_list = [p]
+    scan.fill_boxs([box(td, "last words", 100, 600, 400, 630), box(td, "body", 120, 300, 300, 330),
+                    box(td, "first words", 100, 100, 400, 130)])
+    assert texts(scan) == ["first words", "body", "last words"]
+    assert scan.meta_list[1] is p
+    assert capsys.readouterr().out == "new paragraph\n" * 2
+
+
+def test_a_box_between_two_lines_is_kept_once_between_them(td, scan, capsys):
+    p = paragraph(td, scan.page, (0, 0, 200, 20), (0, 100, 200, 120))
+    scan.meta_list = [p]
+    scan.fill_boxs([box(td, "top", 0, 0, 200, 20), box(td, "mid", 130, 55, 170, 65),
+                    box(td, "end", 0, 100, 200, 120)])
+    assert texts(scan) == ["topmidend"] and len(p.lines) == 3
+    assert capsys.readouterr().out == ""
+
+
+def two_columns(td, page):
+    """A heading over two columns, each a paragraph, the right column's listed last as a
+    further strip's are."""
+    heading = paragraph(td, page, (100, 50, 1500, 90))
+    left = paragraph(td, page, (100, 200, 750, 240), (100, 250, 750, 290))
+    right = paragraph(td, page, (850, 200, 1500, 240), (850, 250, 1500, 290))
+    return heading, left, right
+
+
+@pytest.mark.parametrize(
+    "rect, place",
+    [
+        ((900, 150, 1400, 180), 1),  # the right column's first line: right after the heading
+        ((150, 320, 700, 350), 2),  # under the left column: after its paragraph
+        ((880, 320, 1400, 350), 3),  # under the right column: after its paragraph, listed last
+        ((150, 10, 1400, 40), 0),  # above everything: before the first element below it
+        ((1550, 10, 1590, 40), 0),  # beside everything, in no column: the same
+        ((1550, 600, 1590, 640), 3),  # in no column, below everything: at the end
+    ],
+)
+def test_a_paragraph_made_for_a_box_follows_the_element_above_it_in_its_column(td, scan, rect,
+                                                                               place):
+    heading, left, right = two_columns(td, scan.page)
+    scan.meta_list = [heading, left, right]
+    b = box(td, "made", *rect)
+    scan.fill_boxs([b])
+    assert scan.meta_list[place].lines[0].boxs == [b]
+    assert [m for m in scan.meta_list if m.text != "made"] == [heading, left, right]
+
+
+def test_paragraphs_made_for_the_same_place_keep_the_engines_reading_order(td, scan, capsys):
+    heading, left, right = two_columns(td, scan.page)
+    scan.meta_list = [heading, left, right]
+    # A row read a pixel out of level, left to right, then the line under it.
+    first, second = box(td, "first", 150, 321, 380, 350), box(td, "second", 400, 320, 700, 350)
+    under = box(td, "under", 150, 400, 700, 430)
+    again = box(td, "first", 152, 322, 381, 349)  # read again where two halves overlap
+    scan.fill_boxs([first, second, under, again])
+    assert texts(scan)[2:5] == ["firstfirst", "second", "under"]
+    assert scan.meta_list[2].lines[0].boxs == [first, again]
+    assert capsys.readouterr().out == "new paragraph\n" * 3
+
+
+def test_a_paragraph_made_for_a_numbered_heading_becomes_a_title(td, scan):
+    heading, left, right = two_columns(td, scan.page)
+    scan.meta_list = [heading, left, right]
+    b = box(td, "2.1 Results", 100, 120, 500, 160)
+    scan.fill_boxs([b])
+    title = scan.meta_list[1]
+    assert type(title) is td.Title and title.level == 2 and title.page is scan.page
+    assert title.lines[0].boxs == [b]
+    assert (title.x, title.y, title.r, title.b) == (100, 120, 500, 160)
 
 
 def ruled_table(td, page, lay):

@@ -170,14 +170,16 @@ def test_a_borderless_table_trimmed_by_a_picture_keeps_its_windows_at_its_corner
             sheet.text(x, 700 + 60 * i, row[j])
     sheet.paragraph(120, 1665, 1150, 3, seed=2)
     lay = analyse(sheet)
-    assert kinds(lay) == ["Paragraph", "Graph", "Table", "Paragraph"]
-    g, t = lay.meta_list[1:3]
+    assert kinds(lay) == ["Paragraph"] * 10 + ["Graph", "Table", "Paragraph"]
+    g, t = lay.meta_list[10:12]
     # The table's rows beside the picture are cut off: its top moves below the picture.
     assert t.y == g.b + 1
     assert np.array_equal(t.grid, lay.grid[int(t.y):int(t.b) + 1])
     assert t.binary.shape == t.grid.shape
     assert matrix(t) == texts[3:]
-    # The rows beside the picture fall into no element.
+    # The rows beside the picture fall into no element: each cell's text is kept as a
+    # paragraph of its own, after the paragraph above them, in the order they were read.
+    assert [m.text for m in lay.meta_list[1:10]] == [cell for row in texts[:3] for cell in row]
     assert capsys.readouterr().out == "new paragraph\n" * 9
 
 

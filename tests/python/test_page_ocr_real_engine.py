@@ -2,8 +2,13 @@
 rendered to PNG, loaded as a scan and parsed, read by PP-OCR models (through RapidOCR)."""
 import sys
 
+import cv2
+import numpy as np
 import pymupdf
 import pytest
+
+import image_pages
+from ocr_pages import unkept_lines
 
 # RapidOCR's releases run on Python 3.12 at the most; anywhere else the engine must be there.
 pytestmark = pytest.mark.skipif(sys.version_info >= (3, 13),
@@ -60,13 +65,21 @@ def differences(read, drawn):
     return row[-1]
 
 
-def test_a_chinese_scan_is_read_into_title_paragraph_and_table(td, monkeypatch, tmp_path,
-                                                                engine):
+def parsed(td, monkeypatch, engine, path):
+    """The one page of the scan at `path`, parsed; the engine's every line is in its text."""
     monkeypatch.setattr(td, "ocr_engine", engine)
     calls = len(engine.answers)
-    doc = td.Document.load_from_images([scan(tmp_path / "scan.png")])
+    doc = td.Document.load_from_images([path])
     doc.parse()
     (page,) = doc.pages
+    assert unkept_lines(page.text, engine.read(calls)) == []
+    return page
+
+
+def test_a_chinese_scan_is_read_into_title_paragraph_and_table(td, monkeypatch, tmp_path,
+                                                                engine):
+    calls = len(engine.answers)
+    page = parsed(td, monkeypatch, engine, scan(tmp_path / "scan.png"))
     assert [type(m).__name__ for m in page.meta_list] == ["Title", "Paragraph", "Table"]
     title, paragraph, table = page.meta_list
     assert differences(title.text, TITLE) <= 1 and title.level == 2
@@ -81,3 +94,35 @@ def test_a_chinese_scan_is_read_into_title_paragraph_and_table(td, monkeypatch, 
                for r, d in zip(row, drawn)) <= 2, cells
     # The page is taller than 1000 rows at zoom 3: its empty lower half was read as such.
     assert len(engine.answers) == calls + 2 and engine.answers[-1] == [None]
+
+
+ABOVE = ["扫描页面上的图片常常与正文并排放置，文字", "环绕在图片的一侧，版面分析需要保留这些文"]
+BESIDE = ["图片左侧的正文逐行排列", "每一行都由文字识别读出", "版面分析不应丢掉任何一行",
+          "即使这些行紧挨着图片"]
+BELOW = "图片下方的段落继续正文，直到页面结束为止。"
+
+
+def scan_with_picture(path):
+    """A paragraph, four short lines beside a picture on their right, and a line below."""
+    doc = pymupdf.open()
+    page = doc.new_page(width=595, height=842)
+    y = 50
+    for line in ABOVE + BESIDE:
+        page.insert_text((40, y), line, fontname="china-s", fontsize=12)
+        y += 20
+    top = 50 + 20 * len(ABOVE) - 8
+    picture = image_pages.picture(np.full((200, 260, 3), 255, np.uint8), 0, 0, 260, 200)
+    page.insert_image(pymupdf.Rect(320, top, 555, top + 90),
+                      stream=cv2.imencode(".png", picture)[1].tobytes())
+    page.insert_text((40, top + 110), BELOW, fontname="china-s", fontsize=12)
+    page.get_pixmap(matrix=pymupdf.Matrix(96 / 72, 96 / 72)).save(str(path))
+    return str(path)
+
+
+def test_lines_beside_a_picture_are_all_kept(td, monkeypatch, tmp_path, engine):
+    page = parsed(td, monkeypatch, engine, scan_with_picture(tmp_path / "scan.png"))
+    # In reading order: the paragraph, the lines beside the picture, each a paragraph of its
+    # own, the line below.
+    texts = [m.text for m in page.meta_list if m.text]
+    assert differences("".join(texts), "".join(ABOVE + BESIDE) + BELOW) <= 4, texts
+    assert all(any(differences(text, line) <= 2 for text in texts) for line in BESIDE), texts

@@ -5,7 +5,7 @@ import numpy as np
 import pymupdf
 import pytest
 
-from ocr_pages import FORMS, AnsweringIn, BlobEngine, Sheet
+from ocr_pages import FORMS, AnsweringIn, BlobEngine, Sheet, unkept_lines
 
 
 class Recording(BlobEngine):
@@ -83,6 +83,7 @@ def test_a_scanned_page_is_read_into_elements_in_pixels_of_the_render(td, monkey
     assert (first_half[gy0:gy0 + 50, gx0:gx0 + 50] != 255).any()
     assert page.chars == []
     assert "1 Scope" in page.text
+    assert unkept_lines(page.text, engine.read) == []
     record = page.json()
     assert record["scale"] == page.scale
     assert [m["type"] for m in record["meta_list"]] == ["title", "paragraph", "graph", "paragraph"]
@@ -116,7 +117,9 @@ def test_a_scan_is_read_alike_whichever_form_the_engine_answers_in(td, monkeypat
                                                                     form):
     sheet, cells, paragraphs = form_sheet()
     path = sheet.png(tmp_path / "scan.png")
-    page = parse_scan(td, monkeypatch, path, AnsweringIn(BlobEngine(sheet), form))
+    engine = BlobEngine(sheet)
+    page = parse_scan(td, monkeypatch, path, AnsweringIn(engine, form))
+    assert unkept_lines(page.text, engine.read) == []
     kinds = [type(m).__name__ for m in page.meta_list]
     assert kinds == ["Title", "Paragraph", "Table", "Paragraph"]
     title, first, table, second = page.meta_list
@@ -146,7 +149,9 @@ class InPolygons(BlobEngine):
 def test_a_scan_read_in_polygons_is_read_as_in_quadrilaterals(td, monkeypatch, tmp_path, form):
     sheet, _, _ = form_sheet()
     path = sheet.png(tmp_path / "scan.png")
-    page = parse_scan(td, monkeypatch, path, AnsweringIn(InPolygons(sheet), form))
+    engine = InPolygons(sheet)
+    page = parse_scan(td, monkeypatch, path, AnsweringIn(engine, form))
+    assert unkept_lines(page.text, engine.read) == []
     reference = parse_scan(td, monkeypatch, path, BlobEngine(sheet))
     assert page.json() == reference.json() and page.text == reference.text
     # Each line's characters stand on the line's whole height, not on its top edge.
@@ -174,17 +179,45 @@ def test_a_page_split_into_column_strips_gets_no_rasters(td, monkeypatch, tmp_pa
     sheet.paragraph(50, 370, 60, 8, seed=1, step=26, scale=0.5)
     sheet.paragraph(430, 744, 60, 8, seed=2, step=26, scale=0.5)
     doc = scanned_pdf(td, sheet, tmp_path)
-    monkeypatch.setattr(td, "ocr_engine", BlobEngine(sheet))
+    engine = BlobEngine(sheet)
+    monkeypatch.setattr(td, "ocr_engine", engine)
     page = page_of(td, doc)
     page.parse_ocr()
     assert page.grid is None and page.binary is None
     assert len(page.meta_list) >= 2 and page.meta_list[-1].x > 800
+    assert unkept_lines(page.text, engine.read) == []
 
 
-def scanned_table(td, monkeypatch, tmp_path, sheet):
-    """The page of a scan of `sheet` parsed on the OCR road, and its one table."""
+def test_lines_set_beside_a_picture_are_kept_in_reading_order(td, monkeypatch, tmp_path):
+    # The picture cuts the paragraph that runs beside it off at its top: the layout leaves
+    # the lines beside it in no element, and each is kept as a paragraph of its own.
+    sheet = Sheet(1123, 794)
+    sheet.text(60, 70, "3 Findings", 0.7)
+    y = sheet.paragraph(60, 734, 90, 2, seed=1, step=26, scale=0.5, last_width=1.0)
+    sheet.picture(440, y, 734, y + 200)
+    before = len(sheet.labels)
+    sheet.paragraph(60, 400, y, 7, seed=2, step=26, scale=0.5, last_width=1.0)
+    beside = "".join(label[-1] for label in sheet.labels[before:])
+    sheet.paragraph(60, 734, y + 230, 3, seed=3, step=26, scale=0.5)
+    engine = BlobEngine(sheet)
+    page = parse_scan(td, monkeypatch, sheet.png(tmp_path / "scan.png"), engine)
+    assert unkept_lines(page.text, engine.read) == []
+    # The layout's paragraphs cut off by the picture stay, empty; the lines read between
+    # the paragraph above and the one below.
+    title, above, *lines, below = [m for m in page.meta_list if m.text]
+    assert type(title) is td.Title and type(above) is td.Paragraph
+    assert len(lines) == 7 and all(len(m.lines) == 1 for m in lines)
+    assert "".join(m.text for m in lines).replace(" ", "") == beside
+    assert [m.y for m in lines] == sorted(m.y for m in lines)
+    (graph,) = [m for m in page.meta_list if isinstance(m, td.Graph)]
+    assert all(m.r < graph.x for m in lines) and below.y > graph.b
+
+
+def scanned_table(td, monkeypatch, tmp_path, sheet, engine=None):
+    """The page of a scan of `sheet` parsed on the OCR road (by `engine`, a BlobEngine of the
+    sheet unless given), and its one table."""
     doc = scanned_pdf(td, sheet, tmp_path)
-    monkeypatch.setattr(td, "ocr_engine", BlobEngine(sheet))
+    monkeypatch.setattr(td, "ocr_engine", engine or BlobEngine(sheet))
     page = page_of(td, doc)
     page.parse_ocr()
     (table,) = [m for m in page.meta_list if isinstance(m, td.Table)]
@@ -197,8 +230,10 @@ def test_a_ruled_table_views_the_pages_ruling_raster(td, monkeypatch, tmp_path):
     cells = [[f"{i}{j}" for j in range(3)] for i in range(3)]
     sheet.ruled_table([150, 330, 510, 690], [160, 182, 204, 226], cells, scale=0.5)
     sheet.paragraph(60, 734, 260, 3, seed=2, step=26, scale=0.5)
-    page, table = scanned_table(td, monkeypatch, tmp_path, sheet)
+    engine = BlobEngine(sheet)
+    page, table = scanned_table(td, monkeypatch, tmp_path, sheet, engine)
     assert [[c.text for c in line.boxs] for line in table.lines] == cells
+    assert unkept_lines(page.text, engine.read) == []
     assert np.shares_memory(table.grid, page.grid) and np.shares_memory(table.binary, page.binary)
 
 
