@@ -125,7 +125,7 @@ def analyse(doc, i):
 
 def floor(doc, i):
     page = doc[i]
-    page.get_textpage().extractRAWDICT()
+    page.get_textpage(flags=pymupdf.TEXT_MEDIABOX_CLIP).extractRAWDICT()
     page.get_cdrawings()
     page.get_images()
 

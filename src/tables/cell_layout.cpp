@@ -66,6 +66,16 @@ std::optional<CellIndex> cell_holding(const CellGrid& grid, double px, double py
     return std::nullopt;
 }
 
+std::vector<CellIndex> char_cells(const CellGrid& grid, CellIndex home,
+                                  const std::vector<std::pair<double, double>>& centres) {
+    const CellRect& own = grid[home.row][home.col];
+    std::vector<CellIndex> out;
+    out.reserve(centres.size());
+    for (const auto& [px, py] : centres)
+        out.push_back(holds(own, px, py) ? home : cell_holding(grid, px, py).value_or(home));
+    return out;
+}
+
 std::optional<CellIndex> nearest_cell(const CellGrid& grid, double px, double py) {
     std::optional<CellIndex> best;
     double best_d = std::numeric_limits<double>::infinity();

@@ -46,6 +46,12 @@ struct CellIndex {
 // (edges included); none when no cell does.
 std::optional<CellIndex> cell_holding(const CellGrid& grid, double px, double py);
 
+// Where the characters of a text box whose own cell is `home` go, given their centres: each to
+// the cell that holds it, `home` before any other (a character on the rule beside it stays
+// with its box), else the first in reading order, and to `home` when no cell holds it.
+std::vector<CellIndex> char_cells(const CellGrid& grid, CellIndex home,
+                                  const std::vector<std::pair<double, double>>& centres);
+
 // The cell nearest to the point (distance to its rectangle, 0 inside), the first of equally
 // near ones; none only for an empty grid.
 std::optional<CellIndex> nearest_cell(const CellGrid& grid, double px, double py);

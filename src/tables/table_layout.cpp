@@ -101,9 +101,9 @@ py::object paint_mask(const Table& t, const py::list& boxes) {
     return mask;
 }
 
-std::optional<CellIndex> cell_for(const Table& t, const CellGrid& cells, py::handle box,
-                                  Table::Orphans orphans) {
-    const auto [cx, cy] = centre(moved(t, box));
+// The cell of a box moved into table coordinates (`m`): the one that holds its centre.
+std::optional<CellIndex> cell_for(const CellGrid& cells, const Rect& m, Table::Orphans orphans) {
+    const auto [cx, cy] = centre(m);
     if (auto held = cell_holding(cells, cx, cy)) return held;
     if (orphans == Table::Orphans::nearest) return nearest_cell(cells, cx, cy);
     return std::nullopt;
@@ -121,18 +121,81 @@ struct Placement {
     py::list remaining;
 };
 
+// Whether a box moved into table coordinates (`m`) lies within the cell, edges included.
+bool within(const CellRect& c, const Rect& m) {
+    auto v = [](std::int64_t edge) { return static_cast<double>(edge); };
+    return v(c.x) <= m.x.value() && m.r.value() <= v(c.r) && v(c.y) <= m.y.value() &&
+           m.b.value() <= v(c.b);
+}
+
+// The cells the characters of a box whose own cell is `home` go to (char_cells); nothing when
+// they all go to one.
+std::optional<std::vector<CellIndex>> parts_of(const Table& t, const CellGrid& cells,
+                                               const std::vector<py::object>& chars,
+                                               CellIndex home) {
+    std::vector<std::pair<double, double>> centres;
+    centres.reserve(chars.size());
+    for (const py::object& ch : chars) centres.push_back(centre(moved(t, ch)));
+    std::vector<CellIndex> at = char_cells(cells, home, centres);
+    if (std::all_of(at.begin(), at.end(), [&](CellIndex k) { return k == at.front(); }))
+        return std::nullopt;
+    return at;
+}
+
+bool blank_char(py::handle ch) {
+    const py::object s = char_str(ch);
+    return PyUnicode_Check(s.ptr()) && blank_str(s.ptr());
+}
+
+// Shares a box that falls apart out among the cells its characters go to: each takes its
+// characters in their order, less the white space at either end of its share, which stood in
+// the gap the rule crosses (a share of white space alone is no text of the cell's).
+void share_out(std::vector<std::vector<py::list>>& cell_chars,
+               const std::vector<py::object>& chars, const std::vector<CellIndex>& at) {
+    std::vector<CellIndex> done;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        if (std::find(done.begin(), done.end(), at[k]) != done.end()) continue;
+        done.push_back(at[k]);
+        std::vector<py::handle> share;
+        for (std::size_t m = k; m < chars.size(); ++m)
+            if (at[m] == at[k]) share.push_back(chars[m]);
+        auto first = share.begin(), last = share.end();
+        while (first != last && blank_char(*first)) ++first;
+        while (last != first && blank_char(*(last - 1))) --last;
+        py::list& into = cell_chars[at[k].row][at[k].col];
+        for (auto it = first; it != last; ++it) into.append(*it);
+    }
+}
+
+// Every box goes to the cell that holds its centre. One that reaches out of that cell (a
+// producer's one run for a whole row, runs of neighbouring cells the library joined into one)
+// falls apart where it runs across a rule between cells: each character goes to the cell
+// that holds its centre.
 Placement place_boxes(const Table& t, const CellGrid& cells, const py::list& boxes,
                       Table::Orphans orphans) {
     Placement out;
     out.chars.resize(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) out.chars[i].resize(cells[i].size());
     for (py::handle box : boxes) {
-        const auto at = cell_for(t, cells, box, orphans);
-        if (!at) {
+        const Rect m = moved(t, box);
+        const auto home = cell_for(cells, m, orphans);
+        if (!home) {
             out.remaining.append(box);
             continue;
         }
-        for (py::handle ch : box.attr("chars")) out.chars[at->row][at->col].append(ch);
+        py::list& into = out.chars[home->row][home->col];
+        py::object chars = box.attr("chars");
+        if (within(cells[home->row][home->col], m)) {
+            for (py::handle ch : chars) into.append(ch);
+            continue;
+        }
+        std::vector<py::object> each;
+        for (py::handle ch : chars) each.push_back(py::reinterpret_borrow<py::object>(ch));
+        if (const auto at = parts_of(t, cells, each, *home)) {
+            share_out(out.chars, each, *at);
+            continue;
+        }
+        for (const py::object& ch : each) into.append(ch);
     }
     return out;
 }

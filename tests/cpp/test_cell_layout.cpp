@@ -56,6 +56,23 @@ TEST(CellHolding, FirstCellInReadingOrderEdgesIncluded) {
     EXPECT_FALSE(cell_holding({}, 0, 0));
 }
 
+TEST(CharCells, EachCentreToTheCellHoldingItOwnCellFirst) {
+    const CellGrid g = merged_header();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<double, double>> centres = {
+        {45, 30},   // inside its box's own cell
+        {15, 30},   // across the rule: the cell holding it
+        {30, 30},   // on the rule beside its box's cell: stays with the box
+        {45, 10},   // above: the merged cell before its slot
+        {70, 30},   // past the last rule: no cell holds it
+        {nan, 30}};
+    const CellIndex home{1, 1};
+    EXPECT_EQ(char_cells(g, home, centres),
+              (std::vector<CellIndex>{home, {1, 0}, home, {0, 0}, home, home}));
+    EXPECT_EQ(char_cells(g, CellIndex{1, 0}, {{30, 30}}), (std::vector<CellIndex>{{1, 0}}));
+    EXPECT_TRUE(char_cells(g, home, {}).empty());
+}
+
 TEST(NearestCell, ClosestRectangleFirstOnTies) {
     const CellGrid g = merged_header();
     EXPECT_EQ(nearest_cell(g, 70, 35), (CellIndex{1, 1}));

@@ -6,6 +6,7 @@ import html.parser
 import io
 
 import docx
+import pymupdf
 from docx.table import Table as DocxTable
 
 
@@ -14,9 +15,10 @@ def glyph(c, bbox):
 
 
 def text_layer(pdf_page):
-    """The page's characters as the analysis reads them, white space left out."""
+    """The page's characters as the analysis reads them, white space left out: those the page
+    shows, not those a clip path cuts away or that lie past its edge."""
     found = collections.Counter()
-    for block in pdf_page.get_textpage().extractRAWDICT()["blocks"]:
+    for block in pdf_page.get_textpage(flags=pymupdf.TEXT_MEDIABOX_CLIP).extractRAWDICT()["blocks"]:
         for line in block.get("lines", ()):
             for span in line["spans"]:
                 for ch in span["chars"]:

@@ -29,8 +29,12 @@ def clipped_page(kind):
     return pymupdf.open("pdf", doc.tobytes())
 
 
-@pytest.mark.parametrize("kind", ["text", "image"])
-def test_parse_reads_content_under_a_clip_as_the_library(td, kind):
+@pytest.mark.parametrize("kind, found", [
+    # Text a clip cuts away is no text of the page; an image under a clip is still listed.
+    ("text", ["Paragraph"]),
+    ("image", ["Paragraph", "Graph"]),
+])
+def test_parse_reads_content_under_a_clip_as_the_library(td, kind, found):
     doc = clipped_page(kind)
     seen = {}
 
@@ -42,7 +46,7 @@ def test_parse_reads_content_under_a_clip_as_the_library(td, kind):
 
     Watched(doc, 0, 0, 0, W, H).parse()
     direct = [(type(e).__name__, e.text) for e in td.Page(doc, 0, 0, 0, W, H).get_base_metas()]
-    assert len(direct) == 2  # the heading and the hidden content are both found directly
+    assert sorted(name for name, _ in direct) == sorted(found)
     assert seen["inside"] == direct
 
 

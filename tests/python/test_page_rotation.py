@@ -145,9 +145,11 @@ def held_boxes(page):
 
 
 def raw_boxes(pdf_page):
-    """The visible characters of the page's raw text, with their boxes as they are."""
+    """The visible characters of the page's raw text (those the page shows), with their boxes
+    as they are."""
+    raw = pdf_page.get_textpage(flags=pymupdf.TEXT_MEDIABOX_CLIP).extractRAWDICT()
     return sorted((ch["c"], tuple(ch["bbox"]))
-                  for block in pdf_page.get_textpage().extractRAWDICT()["blocks"]
+                  for block in raw["blocks"]
                   for line in block.get("lines", ()) for span in line["spans"]
                   for ch in span["chars"] if not ch["c"].isspace())
 

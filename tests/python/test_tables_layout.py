@@ -88,6 +88,30 @@ def test_centre_on_a_shared_horizontal_edge_goes_up(td):
     assert layout_of(t) == [[("u", 1, 1), ("m", 1, 1)], [("", 1, 1), ("l", 1, 1)]]
 
 
+@pytest.mark.parametrize("runs, texts", [
+    # One run across the rule between two cells falls apart there: each cell takes the
+    # characters whose centre it holds, without the white space about the rule.
+    ([("Left  Right", 50, 4)], ["Left", "Right"]),
+    ([("ab  cd  ef", 50, 12)], ["ab", "cd", "ef"]),
+    # Inside one cell a run stays whole, its white space kept.
+    ([(" a b ", 75, 4)], [" a b "]),
+    # White space alone past the rule is no text of the cell it reaches.
+    ([("abc    ", 50, 4)], ["abc"]),
+    # Each cell keeps the order of the runs: the parts stand where their run stands.
+    ([("X", 94, 4), ("Left  Right", 50, 4), ("Y", 46, 4)], ["LeftY", "XRight"]),
+    # Characters past the table's last rule go with their run's own cell.
+    ([("ab  cdefgh", 100, 10)], ["ab", "cdefgh"]),
+], ids=["two cells", "three cells", "one cell", "white space past the rule", "order",
+        "past the last rule"])
+def test_a_run_across_rules_falls_apart_at_them(td, runs, texts):
+    # Rules at page x 70 and 130; the cells end at 187, before the window's right border.
+    t, _ = ruled(td, 40, 180, cols=[60, 120])
+    t.boxs = [box(td, text, x, 30, w=w) for text, x, w in runs]
+    t.layout()
+    assert [[c.text for c in row.boxs] for row in t.lines] == [texts]
+    assert t.boxs == []
+
+
 def test_empty_rows_and_columns_are_pruned(td):
     t, _ = ruled(td, 90, 160, rows=[30, 60], cols=[40, 80, 120])
     t.boxs = [box(td, s, 10 + 40 * j + 15, 20 + 30 * i + 10)

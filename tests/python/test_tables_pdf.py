@@ -226,3 +226,29 @@ def test_thin_filled_rules_are_rules_wherever_they_sit(td, one_path_per_row):
         [("Left head", 1, 1), ("Right head", 1, 1)],
         [("a0", 1, 1), ("b0", 1, 1)],
         [("a1", 1, 1), ("b1", 1, 1)]]
+
+
+def test_a_row_written_as_one_run_falls_apart_at_the_column_rule(td, tmp_path):
+    """A report tool writes the first row of a 2 x 2 grid as one run, its two cells' texts
+    parted by spaces across the column rule: the row reads as the second, written as two runs,
+    one text to a cell, in the record, the HTML and the DOCX."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=612, height=792)
+    for y in (92, 120, 148):
+        page.draw_line((72, y), (540, y))
+    for x in (72, 306, 540):
+        page.draw_line((x, 92), (x, 148))
+    page.insert_text((250, 111), "Left cell    Right cell", fontsize=14)
+    page.insert_text((80, 139), "Left cell", fontsize=14)
+    page.insert_text((314, 139), "Right cell", fontsize=14)
+    doc = td.Document(pdf.tobytes())
+    with contextlib.redirect_stdout(io.StringIO()):
+        doc.parse()
+    [table] = doc.pages[0].meta_list
+    rows = [["Left cell", "Right cell"]] * 2
+    assert [[c.text for c in row.boxs] for row in table.lines] == rows
+    assert [[box["str"] for box in row["boxs"]] for row in table.json()["rows"]] == rows
+    assert table.html.count("<td>Left cell</td>\n<td>Right cell</td>") == 2
+    doc.save_to_docx(str(tmp_path / "t.docx"))
+    written = docx.Document(str(tmp_path / "t.docx"))
+    assert [c.text for c in written.tables[0]._cells] == rows[0] + rows[1]

@@ -248,10 +248,15 @@ void take_unturned_boxes(py::handle shown, py::handle unturned, const QuarterTur
     }
 }
 
+// The flags of the page's own text pages: the library's clip flag alone, which leaves out the
+// characters the page does not show (outside its bounds, or cut away by a clip path) as
+// get_text("rawdict") does, and nothing else of its extraction options.
+py::object shown_text_flags() { return module().attr("TEXT_MEDIABOX_CLIP"); }
+
 }  // namespace
 
 py::object page_raw_dict(py::handle page) {
-    return page.attr("get_textpage")().attr("extractRAWDICT")();
+    return page.attr("get_textpage")("flags"_a = shown_text_flags()).attr("extractRAWDICT")();
 }
 
 py::object turned_raw_dict(py::handle page, py::handle unturned, const QuarterTurn& turn) {
@@ -260,7 +265,8 @@ py::object turned_raw_dict(py::handle page, py::handle unturned, const QuarterTu
     // the text page is made through the turn, as the displayed page reads. Its bounds, which
     // decide the characters left off as lying outside the page, are the page's turned too.
     py::object bounds = turned_rect(page_frame(page), turn);
-    py::object shown = page.attr("get_textpage")("clip"_a = bounds, "matrix"_a = turn_matrix(turn))
+    py::object shown = page.attr("get_textpage")("clip"_a = bounds, "flags"_a = shown_text_flags(),
+                                                 "matrix"_a = turn_matrix(turn))
                            .attr("extractRAWDICT")();
     take_unturned_boxes(shown, unturned, turn);
     return shown;

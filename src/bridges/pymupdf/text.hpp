@@ -20,8 +20,9 @@ py::object raw_text(py::handle page, py::handle clip);  // the "rawdict" of a cl
 // every image of the page into its image blocks (which a clipped extraction reports even far
 // outside the clip).
 py::list raw_block_lines(py::handle page, py::handle clip);
-// The raw text dictionary of the whole page, from a text page made with no flags (no image
-// blocks, characters outside the page kept), in the unrotated frame.
+// The raw text dictionary of the whole page, in the unrotated frame, from a text page made
+// with the clip flag alone: no image blocks, and none of the characters the page does not show
+// (outside its bounds, or cut away by a clip path), as the clipped readings leave them out.
 py::object page_raw_dict(py::handle page);
 // The same read in the frame `turn` leads to, `unturned` being page_raw_dict's reading: made
 // through the turn, so that lines and blocks are grouped as that frame reads, with the
