@@ -1,5 +1,7 @@
 #include "bridges/docx.hpp"
 
+#include "core/markup_text.hpp"
+
 namespace tessarik::docx {
 
 using namespace py::literals;
@@ -37,14 +39,14 @@ void set_margins(py::handle document, py::handle margin) {
 
 py::object add_paragraph(py::handle document, py::handle text) {
     py::object paragraph = document.attr("add_paragraph")();
-    paragraph.attr("add_run")(text);
+    paragraph.attr("add_run")(markup_text(text));
     return paragraph;
 }
 
 py::object add_heading(py::handle document, py::handle text, py::handle level) {
     // An empty heading first, so that the run exists even for an empty text.
     py::object heading = document.attr("add_heading")("", level);
-    heading.attr("add_run")(text);
+    heading.attr("add_run")(markup_text(text));
     return heading;
 }
 
@@ -98,7 +100,7 @@ py::object row_cells(py::handle table, long index) {
 }
 
 void set_cell(py::handle cell, py::handle text, py::handle width) {
-    cell.attr("text") = text;
+    cell.attr("text") = markup_text(text);
     cell.attr("width") = width;
 }
 

@@ -1,7 +1,7 @@
 // The one place that calls the word-processing writer (python-docx). The DOCX export speaks in
 // these terms only, so a new release of the writer changes this file alone. Errors of the
-// writer pass through unchanged, among them its refusal of a text holding a character that
-// XML cannot: the export hands in texts without them.
+// writer pass through unchanged. Texts go in without the characters XML cannot hold
+// (markup_text), which the writer refuses.
 #pragma once
 
 #include <pybind11/pybind11.h>

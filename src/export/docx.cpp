@@ -6,7 +6,6 @@
 #include "bridges/pymupdf/pixmaps.hpp"
 #include "elements/elements.hpp"
 #include "export/column_widths.hpp"
-#include "export/markup_text.hpp"
 #include "page/page.hpp"
 #include "tables/table.hpp"
 
@@ -53,7 +52,7 @@ struct Frame {
 // A "Normal" paragraph of p's text in one plain run of `color` and `font_size` points, with no
 // side indents and a first-line indent of two characters.
 void add_paragraph(py::handle document, py::handle p, py::handle color, py::handle font_size) {
-    py::object paragraph = docx::add_paragraph(document, markup_text(p.attr("text")));
+    py::object paragraph = docx::add_paragraph(document, p.attr("text"));
     py::object run = docx::text_run(paragraph);
     docx::set_run_plain(run);
     docx::set_run_size(run, docx::pt(font_size));
@@ -77,7 +76,7 @@ void add_title(py::handle document, py::handle title) {
     py::object text = title.attr("text");  // fills an empty `chars` from the lines
     py::object level = title.attr("level");
     if (py_compare(level, py::int_(deepest_heading), Py_GT)) level = py::int_(deepest_heading);
-    py::object run = docx::text_run(docx::add_heading(document, markup_text(text), level));
+    py::object run = docx::text_run(docx::add_heading(document, text, level));
     docx::set_run_bold(run);
     docx::set_run_color(run, is_true(title.attr("chars")) ? rgb(first_char(title).attr("color"))
                                                            : black());
@@ -116,8 +115,7 @@ void add_table(py::handle document, py::handle table, const Frame& frame) {
         py::object cells = docx::row_cells(grid, i++);
         long j = 0;
         for (py::handle cell : line.attr("boxs"))
-            docx::set_cell(cells[py::int_(j++)], markup_text(cell.attr("text")),
-                           docx::pt(frame.width(cell)));
+            docx::set_cell(cells[py::int_(j++)], cell.attr("text"), docx::pt(frame.width(cell)));
     }
 }
 
@@ -145,7 +143,7 @@ void add_picture(py::handle document, py::handle graph, const Frame& frame) {
 bool add_picture_text(py::handle document, py::handle graph) {
     py::object text = graph.attr("text");
     if (blank(text)) return false;
-    docx::set_run_plain(docx::text_run(docx::add_paragraph(document, markup_text(text))));
+    docx::set_run_plain(docx::text_run(docx::add_paragraph(document, text)));
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "bridges/pymupdf/pixmaps.hpp"
 #include "elements/elements.hpp"
-#include "export/markup_text.hpp"
+#include "core/markup_text.hpp"
 #include "tables/table.hpp"
 
 namespace tessarik {

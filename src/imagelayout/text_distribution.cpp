@@ -2,6 +2,7 @@
 // finished from what they received. Every line the engine read ends in one element: the
 // layout's lines and blocks only decide where the text goes, never whether it is kept.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,10 +48,15 @@ py::list element_list(const py::object& meta_list) {
 enum class Offer { taken, passed_on, dropped };
 
 // A text line for one box that no line of the layout holds, over the box's own pixels. Its
-// characters come from the box when the lines are refreshed, as for every other line.
+// characters come from the box when the lines are refreshed, as for every other line. A box
+// must have a place on the image to stand as a line of its own.
 py::object line_of(py::handle box) {
-    py::object line =
-        py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(Rect::of(box))));
+    const Rect own = Rect::of(box);
+    for (const Num& edge : {own.x, own.y, own.r, own.b})
+        if (!std::isfinite(edge.value()))
+            throw py::value_error("fill_boxs: a text box's edges must be finite numbers, got " +
+                                  py::repr(edges_tuple(own)).cast<std::string>());
+    py::object line = py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(own)));
     line.attr("boxs").attr("append")(box);
     return line;
 }
@@ -164,10 +170,10 @@ void keep_as_paragraphs(py::list& elements, const std::vector<py::object>& boxes
             offer_box(joined->paragraph, box, p);
             continue;
         }
-        py::print("new paragraph");
-        const Rect own = Rect::of(box);
         py::list lines;
         lines.append(line_of(box));
+        py::print("new paragraph");
+        const Rect own = Rect::of(box);
         made.push_back({py::cast(std::make_unique<Paragraph>(page, lines, rounded_edges(own))),
                         reading_slot(elements, own, p)});
     }

@@ -25,6 +25,12 @@ double axis_distance(double p, std::int64_t lo, std::int64_t hi) {
     return 0.0;
 }
 
+// Whether two cells share an inner point: merged areas of the grid overlap, as the cell finder
+// gives every slot a cell of its own.
+bool overlap(const CellRect& a, const CellRect& b) {
+    return a.x < b.r && b.x < a.r && a.y < b.b && b.y < a.b;
+}
+
 // Squared distance from the point to the cell's rectangle.
 double distance2(const CellRect& c, double px, double py) {
     const double dx = axis_distance(px, c.x, c.r), dy = axis_distance(py, c.y, c.b);
@@ -71,8 +77,16 @@ std::vector<CellIndex> char_cells(const CellGrid& grid, CellIndex home,
     const CellRect& own = grid[home.row][home.col];
     std::vector<CellIndex> out;
     out.reserve(centres.size());
-    for (const auto& [px, py] : centres)
-        out.push_back(holds(own, px, py) ? home : cell_holding(grid, px, py).value_or(home));
+    for (const auto& [px, py] : centres) {
+        if (holds(own, px, py)) {
+            out.push_back(home);
+            continue;
+        }
+        // A cell whose area shares places with the box's own lies across no rule from it
+        // (two merged areas crossing): the character stays with its box.
+        const auto at = cell_holding(grid, px, py);
+        out.push_back(at && !overlap(grid[at->row][at->col], own) ? *at : home);
+    }
     return out;
 }
 

@@ -48,7 +48,8 @@ std::optional<CellIndex> cell_holding(const CellGrid& grid, double px, double py
 
 // Where the characters of a text box whose own cell is `home` go, given their centres: each to
 // the cell that holds it, `home` before any other (a character on the rule beside it stays
-// with its box), else the first in reading order, and to `home` when no cell holds it.
+// with its box), else the first in reading order unless that cell overlaps `home` (no rule
+// parts them), and to `home` when no cell holds it.
 std::vector<CellIndex> char_cells(const CellGrid& grid, CellIndex home,
                                   const std::vector<std::pair<double, double>>& centres);
 

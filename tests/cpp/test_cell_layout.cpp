@@ -70,6 +70,8 @@ TEST(CharCells, EachCentreToTheCellHoldingItOwnCellFirst) {
     EXPECT_EQ(char_cells(g, home, centres),
               (std::vector<CellIndex>{home, {1, 0}, home, {0, 0}, home, home}));
     EXPECT_EQ(char_cells(g, CellIndex{1, 0}, {{30, 30}}), (std::vector<CellIndex>{{1, 0}}));
+    // The merged cell over its slot shares places with the slot's own cell: no rule parts them.
+    EXPECT_EQ(char_cells(g, CellIndex{0, 1}, {{15, 10}}), (std::vector<CellIndex>{{0, 1}}));
     EXPECT_TRUE(char_cells(g, home, {}).empty());
 }
 

@@ -99,6 +99,15 @@ def test_a_paragraph_holding_a_centre_between_its_lines_lets_later_elements_take
     assert capsys.readouterr().out == ""
 
 
+@pytest.mark.parametrize("rect", [(float("nan"), 0, 10, 10), (0, 0, float("inf"), 10),
+                                  (float("-inf"), 0, float("inf"), 10)])
+def test_a_box_without_a_place_on_the_image_is_refused_by_name(td, lay, page, capsys, rect):
+    lay.meta_list = [paragraph(td, page, (0, 100, 500, 140))]
+    with pytest.raises(ValueError, match=r"fill_boxs: a text box's edges must be finite numbers"):
+        lay.fill_boxs([td.Box([td.Char("x", *rect)], *rect)])
+    assert capsys.readouterr().out == ""
+
+
 def test_a_picture_takes_each_box_as_a_caption_line(td, lay, page):
     g = td.Graph(page, [], 100, 100, 400, 400)
     lay.meta_list = [g]

@@ -131,20 +131,28 @@ SHADED_ROWS = [["State", "A", "B", "C", "D"]] + [
     for name in ("Andhra", "Bihar", "Goa", "Kerala", "Punjab")]
 
 
-def test_merged_areas_that_cross_hold_each_place_once(td):
-    """The middle column's top cell ("c") is open below, into the place whose own cell runs
-    right under "d" and takes "e": c keeps its own row, and each place is shown once."""
+def crossing_areas_table(td, texts):
+    """The one table of a page whose merged areas cross: the middle column's top cell is open
+    below, into the place whose own cell runs right under the last column's top cell. `texts`
+    are (text, x, y) runs."""
     doc = pymupdf.open()
     page = doc.new_page(width=400, height=200)
     for start, end in [((50, 110), (350, 110)), ((150, 50), (150, 110)), ((50, 80), (150, 80)),
                        ((250, 50), (250, 80))]:
         page.draw_line(start, end)
-    for text, x, y in [("c", 160, 70), ("d", 260, 70), ("e", 260, 100)]:
+    for text, x, y in texts:
         page.insert_text((x, y), text)
     parsed = td.Document(doc.tobytes())
     with contextlib.redirect_stdout(io.StringIO()):
         parsed.parse()
     (t,) = parsed.pages[0].meta_list
+    return t
+
+
+def test_merged_areas_that_cross_hold_each_place_once(td):
+    """"c" is open below into the place whose own cell runs right under "d" and takes "e": c
+    keeps its own row, and each place is shown once."""
+    t = crossing_areas_table(td, [("c", 160, 70), ("d", 260, 70), ("e", 260, 100)])
     assert [[(c.text, c.row_span, c.col_span) for c in row.boxs] for row in t.lines] == [
         [("c", 1, 1), ("d", 1, 1)], [("e", 1, 2), ("", 0, 0)]]
     assert [(c.x, c.y, c.r, c.b) for c in t.cells] == [
@@ -153,6 +161,16 @@ def test_merged_areas_that_cross_hold_each_place_once(td):
                       "<tr>\n<td colspan=2>e</td>\n\n</tr></tbody>\n</table>")
     back = td.Table.load(td.Dict(t.json()))
     assert back.json() == t.json() and back.html == t.html
+
+
+def test_a_run_no_rule_crosses_stays_whole_where_merged_areas_cross(td):
+    # The run under "c" reaches past the rule beside "c", which stands in the upper row only:
+    # no rule crosses the run, so it stays one text, though the cells its characters lie in
+    # overlap.
+    t = crossing_areas_table(td, [("c", 160, 70), ("d", 260, 70),
+                                  ("Total amount due here", 160, 100)])
+    assert [[(c.text, c.row_span, c.col_span) for c in row.boxs] for row in t.lines] == [
+        [("cTotal amount due here", 1, 1), ("d", 1, 1)]]
 
 
 def shaded_rows_pdf(first_shaded):

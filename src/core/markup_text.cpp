@@ -1,4 +1,4 @@
-#include "export/markup_text.hpp"
+#include "core/markup_text.hpp"
 
 namespace tessarik {
 
