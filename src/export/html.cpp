@@ -54,7 +54,7 @@ py::str enclosed(const py::str& tag, py::handle text) {
 // lies off the page).
 py::str picture(py::handle graph) {
     py::list parts;
-    py::object pix = graph.attr("page").is_none() ? py::none() : graph.attr("get_pixmap")();
+    py::object pix = graph.attr("get_pixmap")();  // None without a page or an image
     if (!pix.is_none() && !pymupdf::pixmap_empty(pix)) {
         py::object png = pymupdf::pixmap_png(pix);
         parts.append(py::str("<img src=\"data:image/png;base64,"));

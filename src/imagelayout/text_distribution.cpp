@@ -167,7 +167,7 @@ void keep_as_paragraphs(py::list& elements, const std::vector<py::object>& boxes
         const auto joined = std::find_if(made.begin(), made.end(),
                                          [&](const Made& m) { return holds(m.paragraph, p); });
         if (joined != made.end()) {
-            offer_box(joined->paragraph, box, p);
+            keep_in_paragraph(joined->paragraph, box, p);
             continue;
         }
         py::list lines;

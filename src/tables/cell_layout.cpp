@@ -140,8 +140,10 @@ PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>
                 return held[p + a][q + b] || filled[out.rows[p + a]][out.cols[q + b]];
             });
             // A cut-back cell ends where the first place it gives up begins.
-            if (h < static_cast<std::size_t>(c.row_span)) c.b = grid[out.rows[p + h]][0].y;
-            if (w < static_cast<std::size_t>(c.col_span)) c.r = grid[0][out.cols[q + w]].x;
+            if (h < static_cast<std::size_t>(c.row_span))
+                c.b = grid[out.rows[p + h]][out.cols[q]].y;
+            if (w < static_cast<std::size_t>(c.col_span))
+                c.r = grid[out.rows[p]][out.cols[q + w]].x;
             c.row_span = static_cast<std::int64_t>(h);
             c.col_span = static_cast<std::int64_t>(w);
             for (std::size_t a = p; a < p + h; ++a)
