@@ -20,19 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/cell_box.hpp"
 #include "core/outward.hpp"
 #include "core/raster.hpp"
 #include "core/raster_memory.hpp"
 
 namespace tessarik {
-
-// Rows y0..y1 and columns x0..x1, both ends included; empty when y1 < y0 or x1 < x0.
-struct CellBox {
-    std::int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-
-    bool empty() const { return x1 < x0 || y1 < y0; }
-    friend bool operator==(const CellBox&, const CellBox&) = default;
-};
 
 // Edges this far out lie beyond any raster; clamping to them keeps the arithmetic in range.
 inline constexpr std::int64_t kFarCell = std::int64_t{1} << 40;
