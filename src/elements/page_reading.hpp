@@ -10,7 +10,9 @@
 #include <pybind11/pybind11.h>
 
 #include <optional>
+#include <vector>
 
+#include "core/cell_box.hpp"
 #include "core/quarter_turn.hpp"
 
 namespace tessarik {
@@ -23,6 +25,11 @@ struct PageReading {
     // turns its elements back by it at the end. Nothing for a page never analysed here, such
     // as one rebuilt from its record.
     std::optional<QuarterTurn> analysed_turn;
+    // The rules drawn on the page, as the cells of its ruling raster each covers: those painted
+    // from the page's drawings (the raster also takes the separators and borders the analysis
+    // draws, which are none of them). The tables made from the page's elements take the ones
+    // under them. Nothing for a page never analysed here or read by OCR.
+    std::optional<std::vector<CellBox>> drawn_rules;
 };
 
 // The reading of `page` when the page's analysis read it; null for a page never analysed here,

@@ -108,6 +108,7 @@ void ImageLayout::recognize_table() {
     py::array_t<std::uint8_t> text = kept_mask(blocks);
     grid = std::move(wide);
     block_binary = std::move(text);
+    drawn_rules = rule_boxes(col.mat());
 }
 
 py::list ImageLayout::split_columns(py::handle self, py::handle mask) const {

@@ -24,6 +24,9 @@
 //                 drawings) by every recognize_table
 //   block_binary  None, then uint8 0/1 text-block mask (recognize_table): ink minus rules,
 //                 blurred and smeared so that the letters of a line merge
+//   drawn_rules   nothing, then the boxes of grid_col's rules (recognize_table). Not a
+//                 Python field: the tables take the ones under them, to tell the rules
+//                 printed on the page from the separators drawn into grid
 //
 // Calling order: recognize_row and recognize_column (either order), then recognize_table.
 // Each recognize_* makes new arrays and assigns them; none writes into an earlier mask. Then
@@ -48,7 +51,10 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "core/cell_box.hpp"
 #include "core/serializable.hpp"
 
 namespace tessarik {
@@ -63,6 +69,7 @@ public:
     py::object page;
     py::object grid = py::none();
     py::object block_binary = py::none();
+    std::optional<std::vector<CellBox>> drawn_rules;
     py::object grid_row;  // null until recognize_row
     py::object grid_col;  // null until recognize_column
 

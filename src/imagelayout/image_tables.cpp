@@ -37,12 +37,13 @@ py::object new_table(py::handle page, std::int64_t x, std::int64_t y, std::int64
 // The previous table grown over the line-like table below it: the separators of the merge
 // drawn, the union's windows taken, the border drawn and the layout made again.
 void merge_into(py::handle previous, const MergePlan& plan, py::handle grid,
-                py::handle block_binary) {
+                const std::optional<std::vector<CellBox>>& drawn, py::handle block_binary) {
     Table& p = previous.cast<Table&>();
     const std::int64_t prev_bottom = pixel_rect(p).b;
     visit_raster(grid, Access::write, [&](auto g) { draw_merge_rules(g, plan, prev_bottom); });
     const TableRect& u = plan.united;
     p.grid = mask_window(grid, u);
+    p.drawn_rules = drawn_window(drawn, u);
     p.binary = mask_window(block_binary, u);
     p.x = Num::integer(u.x);
     p.y = Num::integer(u.y);
@@ -58,6 +59,7 @@ py::list ImageLayout::find_tables() {
     require_strip_masks(*this, block_binary, "block_binary");
     // Held for the whole call, whatever a table's layout does to the fields.
     const py::object grid_mask = grid, text_mask = block_binary;
+    const std::optional<std::vector<CellBox>> drawn = drawn_rules;
     const RuleRuns runs =
         visit_raster(grid_mask, Access::read, [](auto g) { return rule_runs(g); });
 
@@ -75,6 +77,7 @@ py::list ImageLayout::find_tables() {
             py::object t = new_table(page, rect.x, rect.y, rect.r, rect.b);
             Table& table = t.cast<Table&>();
             table.grid = mask_window(grid_mask, rect);
+            table.drawn_rules = drawn_window(drawn, rect);
             table.binary = mask_window(text_mask, rect);
             if (last_t && table.is_line()) {
                 const TableRect previous = pixel_rect(last_t.cast<const Table&>());
@@ -82,7 +85,7 @@ py::list ImageLayout::find_tables() {
                     return plan_merge(text, previous, rect);
                 });
                 if (plan.verdict == MergeVerdict::merge) {
-                    merge_into(last_t, plan, grid_mask, text_mask);
+                    merge_into(last_t, plan, grid_mask, drawn, text_mask);
                     continue;
                 }
                 if (plan.verdict == MergeVerdict::separate) {
@@ -126,6 +129,7 @@ ImageLayout::Borderless ImageLayout::layout_no_line(py::handle block_binary_in) 
             const TableRect rows_of_block{0, band->top, w - 1, band->bottom};
             table.binary = mask_window(out.working, rows_of_block);
             table.grid = mask_window(grid_mask, rows_of_block);
+            table.drawn_rules = drawn_window(drawn_rules, rows_of_block);
             out.elements.append(t);
             continue;
         }

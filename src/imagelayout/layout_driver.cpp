@@ -60,7 +60,7 @@ void clear_ruled_tables(py::handle text_copy, const py::list& tables) {
 // or bottom moved takes its windows again from the same masks, so that their origin stays
 // at its top-left corner.
 void trim(py::handle element, const std::vector<py::object>& obstacles, py::handle grid,
-          py::handle working) {
+          const std::optional<std::vector<CellBox>>& drawn, py::handle working) {
     Box& e = element.cast<Box&>();
     Edges edges{e.x.value(), e.y.value(), e.r.value(), e.b.value()};
     bool moved = false;
@@ -89,6 +89,7 @@ void trim(py::handle element, const std::vector<py::object>& obstacles, py::hand
     });
     const TableRect window{0, rows.y, width - 1, rows.b};
     t.grid = mask_window(grid, window);
+    t.drawn_rules = drawn_window(drawn, window);
     t.binary = mask_window(working, window);
 }
 
@@ -123,7 +124,7 @@ void ImageLayout::layout_parse(py::handle self) {
             shift_right(e.cast<Box&>(), offset);
             for (py::handle line : e.cast<const BaseElement&>().lines)
                 shift_right(line.cast<Box&>(), offset);
-            trim(e, obstacles, strip.grid, borderless.working);
+            trim(e, obstacles, strip.grid, strip.drawn_rules, borderless.working);
             strip_elements.append(e);
         }
         for (py::handle e : strip_elements) elements.append(e);

@@ -255,6 +255,7 @@ std::vector<py::object> ruled_candidates(py::handle page, py::handle raster,
                    static_cast<double>(w.x1), static_cast<double>(w.y1)));
         t->grid = raster[py::make_tuple(py::slice(w.y0, w.y1 + 1, 1),
                                         py::slice(w.x0, w.x1 + 1, 1))];
+        t->drawn_rules = boxes_in_window(painted, w);
         t->clip_edges();
         t->blocks_handed = true;
         out.push_back(py::cast(std::move(t)));
@@ -460,6 +461,7 @@ py::list get_base_metas(py::handle page_obj) {
     pictures.add_images(own, images);
     const std::vector<CellBox> painted =
         sort_drawings(draws, pictures, RasterView<std::int64_t>(raster.mutable_data(), rows, cols));
+    page.drawn_rules = painted;
     const Candidates candidates(ruled_candidates(page_obj, raster, painted));
     std::vector<py::object> paragraphs =
         place_blocks(page_obj, blocks, candidates, pictures.list());

@@ -54,6 +54,7 @@ py::object parse(py::handle page_obj) {
     // The elements are turned back by the turn the base elements were read in, as
     // get_base_metas records it: none when an override of it gives them otherwise.
     page.analysed_turn = QuarterTurn{};
+    page.drawn_rules.reset();
     py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
         pause.reset();

@@ -14,11 +14,6 @@ std::int64_t text_inset(std::int64_t height) {
 
 namespace {
 
-bool holds(const CellRect& c, double px, double py) {
-    return static_cast<double>(c.x) <= px && px <= static_cast<double>(c.r) &&
-           static_cast<double>(c.y) <= py && py <= static_cast<double>(c.b);
-}
-
 double axis_distance(double p, std::int64_t lo, std::int64_t hi) {
     if (p < static_cast<double>(lo)) return static_cast<double>(lo) - p;
     if (p > static_cast<double>(hi)) return p - static_cast<double>(hi);
@@ -65,25 +60,30 @@ std::pair<std::size_t, std::size_t> free_area(const CellRect& c, Taken taken) {
 
 }  // namespace
 
+bool cell_holds(const CellRect& c, double px, double py) {
+    return static_cast<double>(c.x) <= px && px <= static_cast<double>(c.r) &&
+           static_cast<double>(c.y) <= py && py <= static_cast<double>(c.b);
+}
+
 std::optional<CellIndex> cell_holding(const CellGrid& grid, double px, double py) {
     for (std::size_t i = 0; i < grid.size(); ++i)
         for (std::size_t j = 0; j < grid[i].size(); ++j)
-            if (holds(grid[i][j], px, py)) return CellIndex{i, j};
+            if (cell_holds(grid[i][j], px, py)) return CellIndex{i, j};
     return std::nullopt;
 }
 
-std::vector<CellIndex> char_cells(const CellGrid& grid, CellIndex home,
-                                  const std::vector<std::pair<double, double>>& centres) {
+std::vector<CellIndex> cells_of_pieces(const CellGrid& grid, CellIndex home,
+                                       const std::vector<std::pair<double, double>>& centres) {
     const CellRect& own = grid[home.row][home.col];
     std::vector<CellIndex> out;
     out.reserve(centres.size());
     for (const auto& [px, py] : centres) {
-        if (holds(own, px, py)) {
+        if (cell_holds(own, px, py)) {
             out.push_back(home);
             continue;
         }
         // A cell whose area shares places with the box's own lies across no rule from it
-        // (two merged areas crossing): the character stays with its box.
+        // (two merged areas crossing): the piece stays with its box.
         const auto at = cell_holding(grid, px, py);
         out.push_back(at && !overlap(grid[at->row][at->col], own) ? *at : home);
     }
@@ -153,6 +153,15 @@ PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>
                 }
         }
     return out;
+}
+
+std::optional<CellIndex> kept_cell_holding(const PrunedGrid& pruned, double px, double py) {
+    for (std::size_t p = 0; p < pruned.cells.size(); ++p)
+        for (std::size_t q = 0; q < pruned.cells[p].size(); ++q) {
+            const CellRect& c = pruned.cells[p][q];
+            if (c.row_span > 0 && c.col_span > 0 && cell_holds(c, px, py)) return CellIndex{p, q};
+        }
+    return std::nullopt;
 }
 
 }  // namespace tessarik

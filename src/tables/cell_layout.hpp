@@ -42,16 +42,19 @@ struct CellIndex {
     friend bool operator==(const CellIndex&, const CellIndex&) = default;
 };
 
+// Whether the cell's rectangle holds the point, edges included.
+bool cell_holds(const CellRect& c, double px, double py);
+
 // The first cell, rows top-down and cells left to right, whose rectangle holds the point
 // (edges included); none when no cell does.
 std::optional<CellIndex> cell_holding(const CellGrid& grid, double px, double py);
 
-// Where the characters of a text box whose own cell is `home` go, given their centres: each to
-// the cell that holds it, `home` before any other (a character on the rule beside it stays
-// with its box), else the first in reading order unless that cell overlaps `home` (no rule
-// parts them), and to `home` when no cell holds it.
-std::vector<CellIndex> char_cells(const CellGrid& grid, CellIndex home,
-                                  const std::vector<std::pair<double, double>>& centres);
+// Where the pieces of a text box whose own cell is `home` go, given their centres: each to
+// the cell that holds it, `home` before any other (a piece on the rule beside it stays with
+// its box), else the first in reading order unless that cell overlaps `home` (no rule parts
+// them), and to `home` when no cell holds it.
+std::vector<CellIndex> cells_of_pieces(const CellGrid& grid, CellIndex home,
+                                       const std::vector<std::pair<double, double>>& centres);
 
 // The cell nearest to the point (distance to its rectangle, 0 inside), the first of equally
 // near ones; none only for an empty grid.
@@ -71,5 +74,9 @@ struct PrunedGrid {
 // grid: every merged cell, with or without text, covers the empty cells of its area, and
 // gives up the places another kept cell holds, so each place is shown once.
 PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled);
+
+// The first kept cell that is not covered whose rectangle holds the point, as [kept row][kept
+// col]; none when no cell does.
+std::optional<CellIndex> kept_cell_holding(const PrunedGrid& pruned, double px, double py);
 
 }  // namespace tessarik

@@ -82,12 +82,19 @@ void Table::clip_edges() {
     // numpy slicing keeps the window a view onto the same raster.
     grid = grid[py::make_tuple(py::slice(bounds->first_row, bounds->last_row + 1, 1),
                                py::slice(bounds->first_col, bounds->last_col + 1, 1))];
+    if (drawn_rules)
+        drawn_rules = boxes_in_window(*drawn_rules, {bounds->first_col, bounds->first_row,
+                                                     bounds->last_col, bounds->last_row});
     add_edges();
 }
 
-void Table::deal_sub_binary() {
+bool Table::read_by_ocr() const {
     // A table with no page has not been read by OCR.
-    auto is_ocr = [this] { return !page.is_none() && is_true(page.attr("is_ocr")); };
+    return !page.is_none() && is_true(page.attr("is_ocr"));
+}
+
+void Table::deal_sub_binary() {
+    auto is_ocr = [this] { return read_by_ocr(); };
     if (binary.is_none()) {
         // Without a text mask there is nothing to cut, but the cell search still rewrites
         // the window; a window with cells needs the mask.

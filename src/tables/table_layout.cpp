@@ -12,6 +12,8 @@
 
 #include "core/ndarray.hpp"
 #include "core/raster_memory.hpp"
+#include "elements/page_reading.hpp"
+#include "tables/box_pieces.hpp"
 #include "tables/cell_layout.hpp"
 #include "tables/table.hpp"
 
@@ -114,10 +116,17 @@ void replace_contents(py::handle list, const py::list& items) {
         throw py::error_already_set();
 }
 
-// The characters each cell receives, in the order of the box list, and the boxes no cell
-// took.
+// A run of a box's characters placed into one cell, with the centre that placed it: the
+// box's, or that of its share's text when the box falls apart.
+struct Share {
+    CellIndex cell;
+    py::list chars;
+    double cx = 0, cy = 0;
+};
+
+// The shares of the placed boxes, in the order of the box list, and the boxes no cell took.
 struct Placement {
-    std::vector<std::vector<py::list>> chars;
+    std::vector<Share> shares;
     py::list remaining;
 };
 
@@ -128,54 +137,100 @@ bool within(const CellRect& c, const Rect& m) {
            m.b.value() <= v(c.b);
 }
 
-// The cells the characters of a box whose own cell is `home` go to (char_cells); nothing when
-// they all go to one.
-std::optional<std::vector<CellIndex>> parts_of(const Table& t, const CellGrid& cells,
-                                               const std::vector<py::object>& chars,
-                                               CellIndex home) {
-    std::vector<std::pair<double, double>> centres;
-    centres.reserve(chars.size());
-    for (const py::object& ch : chars) centres.push_back(centre(moved(t, ch)));
-    std::vector<CellIndex> at = char_cells(cells, home, centres);
-    if (std::all_of(at.begin(), at.end(), [&](CellIndex k) { return k == at.front(); }))
-        return std::nullopt;
-    return at;
-}
-
 bool blank_char(py::handle ch) {
     const py::object s = char_str(ch);
     return PyUnicode_Check(s.ptr()) && blank_str(s.ptr());
 }
 
-// Shares a box that falls apart out among the cells its characters go to: each takes its
-// characters in their order, less the white space at either end of its share, which stood in
-// the gap the rule crosses (a share of white space alone is no text of the cell's).
-void share_out(std::vector<std::vector<py::list>>& cell_chars,
-               const std::vector<py::object>& chars, const std::vector<CellIndex>& at) {
-    std::vector<CellIndex> done;
-    for (std::size_t k = 0; k < chars.size(); ++k) {
-        if (std::find(done.begin(), done.end(), at[k]) != done.end()) continue;
-        done.push_back(at[k]);
-        std::vector<py::handle> share;
-        for (std::size_t m = k; m < chars.size(); ++m)
-            if (at[m] == at[k]) share.push_back(chars[m]);
-        auto first = share.begin(), last = share.end();
-        while (first != last && blank_char(*first)) ++first;
-        while (last != first && blank_char(*(last - 1))) --last;
-        py::list& into = cell_chars[at[k].row][at[k].col];
-        for (auto it = first; it != last; ++it) into.append(*it);
+// The rules drawn on the page under a table's window, as a raster of the window's shape (1 on
+// a rule): its drawn rules painted, or, where the analysis did not say which they are, the
+// rules the window holds. Taken before the layout draws its separators, which part no text.
+class DrawnRaster {
+public:
+    explicit DrawnRaster(const Table& t) {
+        visit_raster(t.grid, Access::read, [&](auto g) {
+            rows_ = g.rows(), cols_ = g.cols();
+            cells_.assign(static_cast<std::size_t>(rows_ * cols_), 0);
+            const RasterView<std::uint8_t> out(cells_.data(), rows_, cols_);
+            if (t.drawn_rules) {
+                for (const CellBox& r : *t.drawn_rules)
+                    out.fill(r.y0, r.x0, r.y1 + 1, r.x1 + 1, 1);
+                return;
+            }
+            for (std::ptrdiff_t y = 0; y < rows_; ++y)
+                for (std::ptrdiff_t x = 0; x < cols_; ++x) out(y, x) = g(y, x) != 0;
+        });
     }
+    RasterView<const std::uint8_t> view() const { return {cells_.data(), rows_, cols_}; }
+
+private:
+    std::ptrdiff_t rows_ = 0, cols_ = 0;
+    std::vector<std::uint8_t> cells_;
+};
+
+// A box that reaches out of its cell, read to be parted: its characters, and their places in
+// table coordinates.
+struct BoxText {
+    std::vector<py::object> chars;
+    std::vector<CharSpan> spans;
+};
+
+BoxText box_text(const Table& t, py::handle box) {
+    BoxText out;
+    for (py::handle ch : box.attr("chars")) {
+        const Rect c = moved(t, ch);
+        out.chars.push_back(py::reinterpret_borrow<py::object>(ch));
+        out.spans.push_back({c.x.value(), c.y.value(), c.r.value(), c.b.value(), blank_char(ch)});
+    }
+    return out;
+}
+
+// The shares of a box whose own cell is `home` but which reaches out of it, when it falls
+// apart at the rules drawn across its line (box_pieces): each piece goes to the cell that holds
+// its place on the line (cells_of_pieces), neighbouring pieces of one cell stay one share, and a
+// share loses the white space at its ends, which stood in the gap the rule crosses (white space
+// alone is no text of a cell's). Nothing when the box stays whole.
+std::vector<Share> parted(const CellGrid& cells, const BoxText& text, const Rect& m,
+                          const DrawnRaster& drawn, CharPlaces places, CellIndex home) {
+    const std::vector<CharSpan>& spans = text.spans;
+    const auto [lo, hi] = std::minmax_element(
+        spans.begin(), spans.end(),
+        [](const CharSpan& a, const CharSpan& b) { return a.centre_x() < b.centre_x(); });
+    if (lo == spans.end()) return {};
+    const std::vector<double> rules =
+        crossing_rules(drawn.view(), lo->centre_x(), hi->centre_x(), m.y.value(), m.b.value());
+    const std::vector<BoxPiece> pieces = box_pieces(spans, rules, places);
+    if (pieces.size() < 2) return {};
+    const double cy = m.centre_y().value();
+    std::vector<std::pair<double, double>> centres;
+    for (const BoxPiece& p : pieces) centres.emplace_back(p.centre_x(), cy);
+    const std::vector<CellIndex> at = cells_of_pieces(cells, home, centres);
+    if (std::all_of(at.begin(), at.end(), [&](CellIndex c) { return c == home; })) return {};
+
+    std::vector<Share> out;
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t j = i;
+        while (j + 1 < pieces.size() && at[j + 1] == at[i]) ++j;
+        std::size_t a = pieces[i].first, z = pieces[j].end;
+        while (a < z && spans[a].blank) ++a;
+        while (z > a && spans[z - 1].blank) --z;
+        if (a < z) {
+            Share share{at[i], py::list(), (pieces[i].x + pieces[j].r) / 2, cy};
+            for (std::size_t k = a; k < z; ++k) share.chars.append(text.chars[k]);
+            out.push_back(std::move(share));
+        }
+        i = j + 1;
+    }
+    return out;
 }
 
 // Every box goes to the cell that holds its centre. One that reaches out of that cell (a
-// producer's one run for a whole row, runs of neighbouring cells the library joined into one)
-// falls apart where it runs across a rule between cells: each character goes to the cell
-// that holds its centre.
+// producer's one run for a whole row, runs of neighbouring cells the page's text joined into
+// one line) falls apart where a rule drawn on the page crosses its line (parted).
 Placement place_boxes(const Table& t, const CellGrid& cells, const py::list& boxes,
-                      Table::Orphans orphans) {
+                      const DrawnRaster& drawn, Table::Orphans orphans) {
+    const CharPlaces places = t.read_by_ocr() ? CharPlaces::estimated : CharPlaces::own;
     Placement out;
-    out.chars.resize(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) out.chars[i].resize(cells[i].size());
     for (py::handle box : boxes) {
         const Rect m = moved(t, box);
         const auto home = cell_for(cells, m, orphans);
@@ -183,37 +238,67 @@ Placement place_boxes(const Table& t, const CellGrid& cells, const py::list& box
             out.remaining.append(box);
             continue;
         }
-        py::list& into = out.chars[home->row][home->col];
-        py::object chars = box.attr("chars");
-        if (within(cells[home->row][home->col], m)) {
-            for (py::handle ch : chars) into.append(ch);
-            continue;
+        if (!within(cells[home->row][home->col], m)) {
+            std::vector<Share> shares = parted(cells, box_text(t, box), m, drawn, places, *home);
+            if (!shares.empty()) {
+                for (Share& s : shares) out.shares.push_back(std::move(s));
+                continue;
+            }
         }
-        std::vector<py::object> each;
-        for (py::handle ch : chars) each.push_back(py::reinterpret_borrow<py::object>(ch));
-        if (const auto at = parts_of(t, cells, each, *home)) {
-            share_out(out.chars, each, *at);
-            continue;
-        }
-        for (const py::object& ch : each) into.append(ch);
+        const auto [cx, cy] = centre(m);
+        Share whole{*home, py::list(), cx, cy};
+        for (py::handle ch : box.attr("chars")) whole.chars.append(ch);
+        out.shares.push_back(std::move(whole));
     }
     return out;
 }
 
+// Which grid cells received characters.
+std::vector<std::vector<bool>> filled_cells(const CellGrid& cells,
+                                            const std::vector<Share>& shares) {
+    std::vector<std::vector<bool>> filled(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) filled[i].assign(cells[i].size(), false);
+    for (const Share& s : shares)
+        if (!s.chars.empty()) filled[s.cell.row][s.cell.col] = true;
+    return filled;
+}
+
+// A share whose cell was cut back (merged areas that crossed) and whose centre lies in a place
+// the cell gave up goes to the kept cell that holds that place now.
+void follow_cut_backs(std::vector<Share>& shares, const PrunedGrid& pruned) {
+    auto kept_at = [](const std::vector<std::size_t>& kept, std::size_t i) {
+        return static_cast<std::size_t>(std::find(kept.begin(), kept.end(), i) - kept.begin());
+    };
+    for (Share& s : shares) {
+        const std::size_t p = kept_at(pruned.rows, s.cell.row);
+        const std::size_t q = kept_at(pruned.cols, s.cell.col);
+        if (p == pruned.rows.size() || q == pruned.cols.size()) continue;
+        if (cell_holds(pruned.cells[p][q], s.cx, s.cy)) continue;
+        if (const auto to = kept_cell_holding(pruned, s.cx, s.cy))
+            s.cell = {pruned.rows[to->row], pruned.cols[to->col]};
+    }
+}
+
+// The characters of each grid cell: its shares' characters, in the order of the box list.
+std::vector<std::vector<py::list>> cell_chars(const CellGrid& cells,
+                                              const std::vector<Share>& shares) {
+    std::vector<std::vector<py::list>> chars(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) chars[i].resize(cells[i].size());
+    for (const Share& s : shares)
+        for (py::handle ch : s.chars) chars[s.cell.row][s.cell.col].append(ch);
+    return chars;
+}
+
 // One text line per grid row over its new cells, spanning the table's width from the top to
-// the bottom of its first cell; `filled` tells which cells received characters.
+// the bottom of its first cell.
 std::vector<py::object> row_lines_of(const Table& t, const CellGrid& cells,
-                                     const std::vector<std::vector<py::list>>& chars,
-                                     std::vector<std::vector<bool>>& filled) {
+                                     const std::vector<std::vector<py::list>>& chars) {
     py::list grid_rows = cell_boxes(cells);
     std::vector<py::object> out;
-    filled.assign(cells.size(), {});
     for (std::size_t i = 0; i < cells.size(); ++i) {
         py::list row = grid_rows[i];
-        for (std::size_t j = 0; j < cells[i].size(); ++j) {
+        for (std::size_t j = 0; j < cells[i].size(); ++j)
             row[j].cast<Box&>().set_chars(chars[i][j]);
-            filled[i].push_back(py::len(chars[i][j]) > 0);
-        }
         const CellRect& first = cells[i].front();
         py::tuple rect = py::make_tuple(
             t.x.to_python(), (t.y + Num::real(static_cast<double>(first.y))).to_python(),
@@ -279,21 +364,22 @@ void Table::layout(py::handle self, Orphans orphans) {
     lines = py::list();
     rows_are_cells = true;
     if (binary.is_none()) binary = paint_mask(*this, box_list);
+    const DrawnRaster drawn(*this);
     deal_sub_binary();
     const CellGrid cells =
         visit_raster(grid, Access::write, [](auto g) { return find_cells_from_grid(g); });
     rows = static_cast<std::int64_t>(cells.size());
     cols = cells.empty() ? 0 : static_cast<std::int64_t>(cells.front().size());
 
-    Placement placed = place_boxes(*this, cells, box_list, orphans);
+    Placement placed = place_boxes(*this, cells, box_list, drawn, orphans);
     if (given) {
         if (PyList_Check(boxs.ptr())) replace_contents(boxs, placed.remaining);
         else boxs = placed.remaining;
     }
-    std::vector<std::vector<bool>> filled;
-    std::vector<py::object> row_lines = row_lines_of(*this, cells, placed.chars, filled);
-
-    const PrunedGrid pruned = prune_cells(cells, filled);
+    const PrunedGrid pruned = prune_cells(cells, filled_cells(cells, placed.shares));
+    follow_cut_backs(placed.shares, pruned);
+    std::vector<py::object> row_lines =
+        row_lines_of(*this, cells, cell_chars(cells, placed.shares));
     py::list kept;
     for (std::size_t p = 0; p < pruned.rows.size(); ++p) {
         prune_row(row_lines[pruned.rows[p]], pruned, p);
@@ -378,6 +464,27 @@ std::size_t cell_count(const Table& t) {
     return n;
 }
 
+// The page's drawn rules (PageReading) under a raster window `grid` whose top-left corner
+// lies at (x, y) of the page, in the window's cells; nothing when the page keeps none or the
+// corner is no cell of them.
+std::optional<std::vector<CellBox>> drawn_window(py::handle page, py::handle grid, py::handle x,
+                                                 py::handle y) {
+    auto whole = [](py::handle v) -> std::optional<std::int64_t> {
+        if (!PyLong_Check(v.ptr())) return std::nullopt;
+        int overflow = 0;
+        const long long n = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+        if (overflow != 0 || n < 0 || n > kFarEdge) return std::nullopt;
+        return n;
+    };
+    const PageReading* reading = analysed_reading(page);
+    if (!reading || !reading->drawn_rules || !py::hasattr(grid, "shape")) return std::nullopt;
+    py::tuple shape = grid.attr("shape");
+    if (py::len(shape) != 2) return std::nullopt;
+    const auto x0 = whole(x), y0 = whole(y), h = whole(shape[0]), w = whole(shape[1]);
+    if (!x0 || !y0 || !h || !w) return std::nullopt;
+    return boxes_in_window(*reading->drawn_rules, {*x0, *y0, *x0 + *w - 1, *y0 + *h - 1});
+}
+
 }  // namespace
 
 py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
@@ -392,6 +499,7 @@ py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
     // Its text is what the elements hand it; the raw text under it is theirs.
     t.blocks_handed = true;
     t.grid = py::reinterpret_borrow<py::object>(binary);
+    t.drawn_rules = drawn_window(page, binary, x, y);
     // Reached by name, so that a subclass's own border drawing is the one used.
     obj.attr("add_edges")();
     obj.attr("clip_edges")();

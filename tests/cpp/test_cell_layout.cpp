@@ -56,7 +56,7 @@ TEST(CellHolding, FirstCellInReadingOrderEdgesIncluded) {
     EXPECT_FALSE(cell_holding({}, 0, 0));
 }
 
-TEST(CharCells, EachCentreToTheCellHoldingItOwnCellFirst) {
+TEST(CellsOfPieces, EachCentreToTheCellHoldingItOwnCellFirst) {
     const CellGrid g = merged_header();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<std::pair<double, double>> centres = {
@@ -67,12 +67,21 @@ TEST(CharCells, EachCentreToTheCellHoldingItOwnCellFirst) {
         {70, 30},   // past the last rule: no cell holds it
         {nan, 30}};
     const CellIndex home{1, 1};
-    EXPECT_EQ(char_cells(g, home, centres),
+    EXPECT_EQ(cells_of_pieces(g, home, centres),
               (std::vector<CellIndex>{home, {1, 0}, home, {0, 0}, home, home}));
-    EXPECT_EQ(char_cells(g, CellIndex{1, 0}, {{30, 30}}), (std::vector<CellIndex>{{1, 0}}));
+    EXPECT_EQ(cells_of_pieces(g, CellIndex{1, 0}, {{30, 30}}), (std::vector<CellIndex>{{1, 0}}));
     // The merged cell over its slot shares places with the slot's own cell: no rule parts them.
-    EXPECT_EQ(char_cells(g, CellIndex{0, 1}, {{15, 10}}), (std::vector<CellIndex>{{0, 1}}));
-    EXPECT_TRUE(char_cells(g, home, {}).empty());
+    EXPECT_EQ(cells_of_pieces(g, CellIndex{0, 1}, {{15, 10}}), (std::vector<CellIndex>{{0, 1}}));
+    EXPECT_TRUE(cells_of_pieces(g, home, {}).empty());
+}
+
+TEST(KeptCellHolding, TheCellThatCoversThePlaceNotTheCoveredOne) {
+    // The merged header covers its slot's own cell, which holds no text.
+    const PrunedGrid p = prune_cells(merged_header(), {{true, false}, {true, true}});
+    EXPECT_EQ(kept_cell_holding(p, 45, 10), (CellIndex{0, 0}));
+    EXPECT_EQ(kept_cell_holding(p, 45, 30), (CellIndex{1, 1}));
+    EXPECT_FALSE(kept_cell_holding(p, 70, 10));
+    EXPECT_FALSE(kept_cell_holding(PrunedGrid{}, 0, 0));
 }
 
 TEST(NearestCell, ClosestRectangleFirstOnTies) {

@@ -98,6 +98,17 @@ TEST(RuleMasks, SmallMasksGiveMasksNotErrors) {
     EXPECT_EQ(cv::countNonZero(rules), 100);
 }
 
+TEST(RuleBoxes, OneBoxPerRule) {
+    cv::Mat col = cv::Mat::zeros(100, 80, CV_8U);
+    col(cv::Rect(10, 5, 2, 90)).setTo(1);  // x 10..11, y 5..94
+    col(cv::Rect(40, 0, 3, 30)).setTo(1);
+    cv::line(col, {60, 10}, {63, 80}, cv::Scalar(1), 1);  // a rule of a skewed scan
+    EXPECT_EQ(rule_boxes(col),
+              (std::vector<CellBox>{{40, 0, 42, 29}, {10, 5, 11, 94}, {60, 10, 63, 80}}));
+    EXPECT_TRUE(rule_boxes(cv::Mat::zeros(10, 10, CV_8U)).empty());
+    EXPECT_TRUE(rule_boxes(cv::Mat()).empty());
+}
+
 TEST(TextBlocks, RulesAreTakenOutAndLettersMerge) {
     const int h = 120, w = 400;
     cv::Mat binary = cv::Mat::zeros(h, w, CV_8UC1);

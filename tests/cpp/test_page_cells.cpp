@@ -46,6 +46,15 @@ TEST(OutwardCells, CoverTheBoxAndStayOnFarCellsForUntrustedEdges) {
             << c.x << " " << c.y << " " << c.r << " " << c.b;
 }
 
+TEST(BoxesInWindow, CutToTheWindowInItsOwnCells) {
+    const std::vector<CellBox> boxes = {{5, 0, 6, 99}, {0, 20, 99, 21}, {50, 50, 60, 60},
+                                        {11, 30, 11, 40}};
+    // The window covers columns 10..40 and rows 10..49.
+    EXPECT_EQ(boxes_in_window(boxes, {10, 10, 40, 49}),
+              (std::vector<CellBox>{{0, 10, 30, 11}, {1, 20, 1, 30}}));
+    EXPECT_TRUE(boxes_in_window({}, {0, 0, 9, 9}).empty());
+}
+
 TEST(MarkedRuns, AreTheRunsOfEqualValuesRowByRow) {
     std::vector<std::uint8_t> cells = {
         0, 1, 1, 0, 2,  //

@@ -89,14 +89,14 @@ def test_centre_on_a_shared_horizontal_edge_goes_up(td):
 
 
 @pytest.mark.parametrize("runs, texts", [
-    # One run across the rule between two cells falls apart there: each cell takes the
-    # characters whose centre it holds, without the white space about the rule.
+    # One run across the rule between two cells falls apart there, at the gap the rule runs
+    # through: each cell takes its words, without the white space about the rule.
     ([("Left  Right", 50, 4)], ["Left", "Right"]),
     ([("ab  cd  ef", 50, 12)], ["ab", "cd", "ef"]),
     # Inside one cell a run stays whole, its white space kept.
     ([(" a b ", 75, 4)], [" a b "]),
-    # White space alone past the rule is no text of the cell it reaches.
-    ([("abc    ", 50, 4)], ["abc"]),
+    # White space alone past the rule parts nothing: the run stays whole in its own cell.
+    ([("abc    ", 50, 4)], ["abc    "]),
     # Each cell keeps the order of the runs: the parts stand where their run stands.
     ([("X", 94, 4), ("Left  Right", 50, 4), ("Y", 46, 4)], ["LeftY", "XRight"]),
     # Characters past the table's last rule go with their run's own cell.

@@ -1,0 +1,109 @@
+// Where a text box that runs out of its table cell falls apart.
+//
+// A run of text is parted only by what a reader sees parting it: a rule drawn on the page
+// through its line. The cell grid also holds the separators the analysis draws at text gaps
+// and the border it draws around a table, and its cell boundaries run wherever any of those
+// do, through group-header bands, notes rows and footnotes that no rule crosses. So a box
+// parts only where a drawn rule crosses its line, and only at a gap between its characters:
+// a rule struck through a word leaves the word whole.
+//
+//   auto rules = crossing_rules(drawn, x0, x1, y0, y1);          // rule middles on the line
+//   auto pieces = box_pieces(chars, rules, CharPlaces::own);     // left to right
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "core/raster.hpp"
+
+namespace tessarik {
+
+// One character of a box, in the coordinates of the rule raster; `blank` for white space.
+struct CharSpan {
+    double x = 0, y = 0, r = 0, b = 0;
+    bool blank = false;
+    double centre_x() const { return (x + r) / 2; }
+};
+
+// The middles of the rules of `rules` (any cell not 0) that cross the line of rows [y0, y1]
+// between columns x0 and x1: runs of columns set over every row of the line's middle half, no
+// wider than the line is high, left to right. A rule that begins below the line's middle or
+// ends above it (a stub reaching into a row, a rule of the rows below a band) does not cross
+// it, nor does a bar wider than the line is high (a filled band behind it). Rows and columns
+// outside the raster are unknown and hold no rule.
+template <class T>
+std::vector<double> crossing_rules(const RasterView<T>& rules, double x0, double x1, double y0,
+                                   double y1) {
+    std::vector<double> out;
+    const double quarter = (y1 - y0) / 4;
+    const double top = std::floor(y0 + quarter), bottom = std::ceil(y1 - quarter);
+    if (!(top < bottom) || !(x0 <= x1)) return out;  // NaN edges name no rows
+    auto clamp = [](double v, std::ptrdiff_t hi) {
+        return static_cast<std::ptrdiff_t>(std::clamp(v, 0.0, static_cast<double>(hi)));
+    };
+    const std::ptrdiff_t first_row = clamp(top, rules.rows());
+    const std::ptrdiff_t end_row = clamp(bottom, rules.rows());
+    const std::ptrdiff_t first_col = clamp(std::floor(x0), rules.cols());
+    const std::ptrdiff_t end_col = clamp(std::floor(x1) + 1, rules.cols());
+    if (first_row >= end_row) return out;
+    auto crosses = [&](std::ptrdiff_t c) {
+        for (std::ptrdiff_t y = first_row; y < end_row; ++y)
+            if (rules(y, c) == T{}) return false;
+        return true;
+    };
+    // Runs reaching out of [x0, x1] are measured whole, so that a bar is never taken for a rule
+    // by the part of it in range.
+    std::ptrdiff_t c = first_col;
+    if (c < end_col && crosses(c))
+        while (c > 0 && crosses(c - 1)) --c;
+    while (c < end_col) {
+        if (!crosses(c)) {
+            ++c;
+            continue;
+        }
+        std::ptrdiff_t last = c;
+        while (last + 1 < rules.cols() && crosses(last + 1)) ++last;
+        // Column c covers [c, c + 1): a rule over columns c .. last has its middle here.
+        const double middle = static_cast<double>(c + last + 1) / 2;
+        if (static_cast<double>(last - c + 1) <= y1 - y0 && x0 <= middle && middle <= x1)
+            out.push_back(middle);
+        c = last + 1;
+    }
+    return out;
+}
+
+// How well a box's characters know their places: their own boxes (a PDF's glyphs), or an
+// estimate (an OCR line's width shared evenly among its characters, whatever their glyphs).
+enum class CharPlaces { own, estimated };
+
+// A piece of a box: its characters [first, end), and the stretch of the line it lies on.
+struct BoxPiece {
+    std::size_t first = 0, end = 0;
+    double x = 0, r = 0;
+    double centre_x() const { return (x + r) / 2; }
+    friend bool operator==(const BoxPiece&, const BoxPiece&) = default;
+};
+
+// The pieces of a box parted at the drawn rules `rules` (crossing_rules) that cross its line,
+// left to right; one piece when nothing parts it, none for a box without characters.
+//
+// With their own places, characters that touch (the gap between them under a quarter of the
+// taller one's height, and no white space between) are one word; the box parts at a gap
+// between two words where a rule runs between their facing characters' centres. A piece lies
+// where its text does.
+//
+// With estimated places the gaps tell nothing: at each rule the box parts at the white space
+// whose place lies nearest the rule, or, in a box without white space (a CJK line, whose glyphs
+// are even), between the characters whose centres lie on either side of it. A piece lies
+// between the rules that part it (the box's text ends outside them), which the estimated
+// places of its characters may not: a wide gap between the texts of two cells reads as one
+// space's width.
+//
+// White space goes with the piece before it; rules beyond the outer characters' centres part
+// nothing. A piece without text lies nowhere (NaN).
+std::vector<BoxPiece> box_pieces(const std::vector<CharSpan>& chars,
+                                 const std::vector<double>& rules, CharPlaces places);
+
+}  // namespace tessarik

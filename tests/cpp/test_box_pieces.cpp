@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "canvas.hpp"
+#include "tables/box_pieces.hpp"
+
+namespace tessarik {
+namespace {
+
+using testing::Canvas;
+
+// A line of text set from x, each character `w` wide and 10 high, spaces blank.
+std::vector<CharSpan> line(const std::string& text, double x, double w = 6) {
+    std::vector<CharSpan> out;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const double left = x + static_cast<double>(k) * w;
+        out.push_back({left, 0, left + w, 10, text[k] == ' '});
+    }
+    return out;
+}
+
+TEST(CrossingRules, OnlyRulesThroughTheLinesMiddleHalf) {
+    Canvas<> rules(40, 100);
+    rules.block(0, 10, 40, 12);   // through the whole window: middle 11
+    rules.block(25, 30, 40, 31);  // begins below the line's middle
+    rules.block(0, 50, 15, 51);   // ends above its bottom quarter
+    rules.block(12, 70, 18, 72);  // just the middle half: middle 71
+    rules.block(0, 80, 40, 83);   // a rule three columns thick: middle 81.5
+    // The line runs over rows 10 to 20; its middle half is rows 12 to 17.
+    EXPECT_EQ(crossing_rules(rules.view(), 0, 99, 10, 20), (std::vector<double>{11, 71, 81.5}));
+    // Only rules whose middle lies in range count.
+    EXPECT_EQ(crossing_rules(rules.view(), 20, 75, 10, 20), (std::vector<double>{71}));
+    // A line past the raster's edge, or of no height, crosses nothing known.
+    EXPECT_TRUE(crossing_rules(rules.view(), 0, 99, 50, 60).empty());
+    EXPECT_TRUE(crossing_rules(rules.view(), 0, 99, 15, 15).empty());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(crossing_rules(rules.view(), nan, 99, 10, 20).empty());
+    EXPECT_TRUE(crossing_rules(rules.view(), 0, 99, nan, 20).empty());
+}
+
+TEST(CrossingRules, ABarWiderThanTheLineIsHighIsNoRule) {
+    Canvas<> rules(40, 100);
+    rules.block(5, 20, 25, 60);  // a filled band behind the line
+    EXPECT_TRUE(crossing_rules(rules.view(), 0, 99, 10, 20).empty());
+    // Measured whole even where only a part of it lies in range.
+    EXPECT_TRUE(crossing_rules(rules.view(), 50, 55, 10, 20).empty());
+    rules.block(0, 90, 40, 100);  // ten columns, as high as the line: a rule
+    EXPECT_EQ(crossing_rules(rules.view(), 0, 99, 10, 20), (std::vector<double>{95}));
+}
+
+// The first character of each piece.
+std::vector<std::size_t> starts(const std::vector<BoxPiece>& pieces) {
+    std::vector<std::size_t> out;
+    for (const BoxPiece& p : pieces) out.push_back(p.first);
+    return out;
+}
+
+struct OwnCase {
+    const char* name;
+    std::vector<CharSpan> chars;
+    std::vector<double> rules;
+    std::vector<std::size_t> starts;
+};
+
+TEST(BoxPieces, OwnPlacesPartOnlyAtGapsBetweenWords) {
+    // Characters 6 wide and 10 high: "ab  cd" has a at 0..6, b 6..12, c 24..30, d 30..36.
+    std::vector<CharSpan> gapless = line("abcd", 0);
+    gapless[2].x += 2, gapless[2].r += 2, gapless[3].x += 2, gapless[3].r += 2;  // 2 < 10 / 4
+    std::vector<CharSpan> gapped = line("abcd", 0);
+    gapped[2].x += 3, gapped[2].r += 3, gapped[3].x += 3, gapped[3].r += 3;  // 3 >= 10 / 4
+    const OwnCase cases[] = {
+        {"rule in the white space", line("ab  cd", 0), {18}, {0, 4}},
+        {"rule through a word", line("ab  cd", 0), {5}, {0}},
+        {"rules past the outer centres", line("ab  cd", 0), {2, 34}, {0}},
+        {"no rule", line("ab  cd", 0), {}, {0}},
+        {"characters that touch", gapless, {13}, {0}},
+        {"a gap without white space", gapped, {13.5}, {0, 2}},
+        {"three cells", line("a b c", 0), {9, 21}, {0, 2, 4}},
+        {"two rules in one gap", line("a b", 0), {8, 10}, {0, 2}},
+        {"leading white space", line(" a b", 0), {15}, {0, 3}},
+    };
+    for (const OwnCase& c : cases)
+        EXPECT_EQ(starts(box_pieces(c.chars, c.rules, CharPlaces::own)), c.starts) << c.name;
+    // Each piece lies where its text does, white space left out.
+    EXPECT_EQ(box_pieces(line("ab  cd ", 0), {18}, CharPlaces::own),
+              (std::vector<BoxPiece>{{0, 4, 0, 12}, {4, 7, 24, 36}}));
+    EXPECT_TRUE(box_pieces({}, {9}, CharPlaces::own).empty());
+}
+
+TEST(BoxPieces, EstimatedPlacesPartAtTheNearestWhiteSpace) {
+    // "r0c0 r0c1 r0c2", 14 characters 6 wide: the spaces' centres lie at 27 and 57.
+    const std::vector<CharSpan> row = line("r0c0 r0c1 r0c2", 0);
+    // Rules at 40 and 50 fall inside words by the estimate: the spaces part the box, and each
+    // piece lies between the rules that part it.
+    EXPECT_EQ(box_pieces(row, {40, 50}, CharPlaces::estimated),
+              (std::vector<BoxPiece>{{0, 5, 0, 40}, {5, 10, 40, 50}, {10, 14, 50, 84}}));
+    // Two rules nearest one space part it once, at the first.
+    EXPECT_EQ(box_pieces(row, {25, 30}, CharPlaces::estimated),
+              (std::vector<BoxPiece>{{0, 5, 0, 25}, {5, 14, 25, 84}}));
+    // The same box by its own places would stay whole: the rules cross its words.
+    EXPECT_EQ(starts(box_pieces(row, {40, 50}, CharPlaces::own)), (std::vector<std::size_t>{0}));
+    // Without white space (a CJK line) it parts between the centres on either side.
+    EXPECT_EQ(starts(box_pieces(line("abcdef", 0), {17, 30}, CharPlaces::estimated)),
+              (std::vector<std::size_t>{0, 3, 5}));
+    // White space at the ends parts nothing; rules beyond the outer centres neither.
+    EXPECT_EQ(starts(box_pieces(line(" ab ", 0), {12}, CharPlaces::estimated)),
+              (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(starts(box_pieces(line("ab", 0), {1, 11}, CharPlaces::estimated)),
+              (std::vector<std::size_t>{0}));
+    EXPECT_EQ(starts(box_pieces(line("   ", 0), {9}, CharPlaces::estimated)),
+              (std::vector<std::size_t>{0}));
+}
+
+}  // namespace
+}  // namespace tessarik

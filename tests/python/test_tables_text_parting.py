@@ -1,0 +1,245 @@
+"""Where a table's text falls apart: only where a rule drawn on the page crosses its line, at a
+gap between its words. Separators the analysis draws at text gaps, rule stubs, rules that begin
+below a line or end above it, and rules struck through a word leave a run whole."""
+import contextlib
+import io
+
+import numpy as np
+import pymupdf
+import pytest
+from glyphs import assert_each_glyph_once, parsed
+from ocr_pages import Sheet, _origin, unkept_lines
+
+XS = [60, 200, 340, 480]   # column rules
+YS = [100, 125, 150, 175]  # row rules; the middle row is the one each case sets
+
+
+def table_pdf(middle_rules, runs):
+    """A 3 x 3 ruled table whose top and bottom rows hold one word a cell; the middle row's
+    column rules are drawn from y0 to y1 as `middle_rules` gives them ((x, y0, y1) each) and
+    its text as `runs` ((x, baseline, text) or (x, baseline, text, font size), one run
+    each)."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=595, height=842)
+    for y in YS:
+        page.draw_line((XS[0], y), (XS[-1], y), width=0.8)
+    for x in XS:
+        for y0, y1 in ((YS[0], YS[1]), (YS[2], YS[3])):
+            page.draw_line((x, y0), (x, y1), width=0.8)
+    for x in (XS[0], XS[-1]):
+        page.draw_line((x, YS[1]), (x, YS[2]), width=0.8)
+    for x, y0, y1 in middle_rules:
+        page.draw_line((x, y0), (x, y1), width=0.8)
+    for i, y in ((0, YS[0] + 17), (2, YS[2] + 17)):
+        for j in range(3):
+            page.insert_text((XS[j] + 6, y), f"r{i}c{j}", fontsize=10)
+    for x, baseline, text, *size in runs:
+        page.insert_text((x, baseline), text, fontsize=size[0] if size else 10)
+    return pdf.tobytes()
+
+
+def full(x):
+    return (x, YS[1], YS[2])
+
+
+def one_run(baseline, *words, fontsize=10):
+    """One run on `baseline` setting each (x, word) at or just past its x, the words parted by
+    spaces."""
+    width = lambda text: pymupdf.get_text_length(text, fontsize=fontsize)  # noqa: E731
+    x0, text = words[0]
+    for x, word in words[1:]:
+        while x0 + width(text) < x:
+            text += " "
+        text += word
+    return x0, baseline, text
+
+
+def middle_row(td, middle_rules, runs, tmp_path):
+    doc = parsed(td, table_pdf(middle_rules, runs))
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = [m for m in doc.pages[0].meta_list if type(m) is td.Table]
+    assert [c.text for c in table.lines[0].boxs] == ["r0c0", "r0c1", "r0c2"]
+    assert [c.text for c in table.lines[-1].boxs] == ["r2c0", "r2c1", "r2c2"]
+    return [c.text for c in table.lines[1].boxs]
+
+
+BAND = "MARGINAL HOLDINGS (BELOW ONE HECTARE) IN THE DISTRICT"
+
+
+@pytest.mark.parametrize("rules, runs, cells", [
+    # A producer's one run for the row, its cells' texts parted by spaces across the rules.
+    ([full(x) for x in XS[1:3]],
+     [one_run(142, (64, "alpha"), (206, "beta"), (346, "gamma"))],
+     ["alpha", "beta", "gamma"]),
+    # A rule struck through a word leaves it whole, in the cell that holds its centre.
+    ([full(x) for x in XS[1:3]], [(190, 142, "Total"), (346, 142, "x")], ["", "Total", "x"]),
+    ([full(x) for x in XS[1:3]], [(180, 142, "Total"), (346, 142, "x")], ["Total", "", "x"]),
+    # Column rules that begin below the line (a group-header band above a row's own rules).
+    ([(x, 140, YS[2]) for x in XS[1:3]], [(64, 136, BAND)], ["", BAND, ""]),
+    # Column rules that end above the line's middle: stubs of the rows above reaching 3 points
+    # into the row.
+    ([(x, YS[1], YS[1] + 3) for x in XS[1:3]],
+     [(64, 142, "frames, receivers and antennas of the stations")],
+     ["frames, receivers and antennas of the stations", "", ""]),
+    # Row rules through a box taller than its row part nothing: its line lies across them.
+    ([full(x) for x in XS[1:3]], [(206, 148, "TALL", 30)], ["", "TALL", ""]),
+], ids=["one run across rules", "rule through a word, right", "rule through a word, left",
+        "rules begin below", "rule stubs", "row rules through a tall box"])
+def test_a_run_parts_only_at_drawn_rules_between_words(td, tmp_path, rules, runs, cells):
+    got = middle_row(td, rules, runs, tmp_path)
+    assert got == cells
+
+
+def test_a_band_above_a_rows_column_rules_stays_whole(td, tmp_path):
+    """A group-header band set in the top of a row whose column rules begin below it stands
+    whole in the cell that holds its centre; the row's values keep their own cells."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=595, height=842)
+    xs, ys = [60, 140, 260, 380, 500], [100, 120, 175, 195]
+    for y in ys:
+        page.draw_line((xs[0], y), (xs[-1], y), width=0.8)
+    for x in xs:
+        page.draw_line((x, 100), (x, 120), width=0.8)
+        page.draw_line((x, 158 if x not in (xs[0], xs[-1]) else 120), (x, 175), width=0.8)
+        page.draw_line((x, 175), (x, 195), width=0.8)
+    for j, h in enumerate(["Group", "Total", "Irrigated", "Other"]):
+        page.insert_text((xs[j] + 4, 115), h, fontsize=10)
+    band = "MARGINAL HOLDINGS (BELOW ONE HECTARE) IN THE DISTRICT"
+    page.insert_text((64, 136), band, fontsize=10)
+    for i, y in enumerate([170, 190]):
+        page.insert_text((64, y), f"row {i}", fontsize=10)
+        for j in range(3):
+            page.insert_text((xs[j + 1] + 4, y), f"{(i + 1) * (j + 7) * 111}", fontsize=10)
+    doc = parsed(td, pdf.tobytes())
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = [m for m in doc.pages[0].meta_list if type(m) is td.Table]
+    assert [[c.text for c in row.boxs] for row in table.lines] == [
+        ["Group", "Total", "Irrigated", "Other"],
+        ["row 0", band + "777", "888", "999"],
+        ["row 1", "1554", "1776", "1998"]]
+
+
+def test_a_note_across_a_separator_from_text_gaps_stays_whole(td, tmp_path):
+    """A notes cell holding two columns of lines gets a separator at their gap, drawn through
+    the source line under them, which no drawn rule crosses: that line stays whole."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=595, height=842)
+    for y in (100, 125, 300):
+        page.draw_line((60, y), (540, y), width=0.8)
+    for x in (60, 300, 540):
+        page.draw_line((x, 100), (x, 125), width=0.8)
+    for x in (60, 540):
+        page.draw_line((x, 125), (x, 300), width=0.8)
+    page.insert_text((66, 117), "Head A", fontsize=10)
+    page.insert_text((306, 117), "Head B", fontsize=10)
+    for k in range(10):
+        page.insert_text((66, 140 + 14 * k), f"left note line {k}", fontsize=10)
+        page.insert_text((306, 140 + 14 * k), f"right note line {k}", fontsize=10)
+    source = "Source: statistics bureau of the district, figures of the year"
+    page.insert_text((66, 284), source, fontsize=10)
+    doc = parsed(td, pdf.tobytes())
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = doc.pages[0].meta_list
+    rows = [[c.text for c in row.boxs] for row in table.lines]
+    assert rows[1][:2] == ["left note line 0", "right note line 0"]  # the separator stands
+    assert rows[-1] == [source, "", ""]
+
+
+def test_a_given_grid_stands_for_the_drawn_rules(td):
+    """A table whose window is given from outside takes the rules it holds for the drawn ones:
+    a run parts at them, not at the separators the layout draws at the gaps of its text."""
+    g = np.zeros((60, 200), np.int64)
+    g[:3], g[-3:], g[:, :3], g[:, -3:] = 1, 1, 1, 1
+    g[30:32, :] = 1
+    g[:, 100:102] = 1
+    mask = np.zeros(g.shape, np.uint8)
+    mask[10:20, 10:34] = mask[10:20, 58:88] = 1  # two words with a gap the layout separates
+    t = td.Table(None, [], 0, 0, 199, 59)
+    t.grid, t.binary = g, mask
+
+    def run(text, x, y):
+        chars = [td.Char(c, x + 6 * k, y, x + 6 * (k + 1), y + 10) for k, c in enumerate(text)]
+        return td.Box(chars, x, y, x + 6 * len(text), y + 10)
+
+    t.boxs = [run("left    right", 10, 10), run("one  two", 70, 40)]
+    t.layout()
+    assert g[10:20, 34:58].any()  # the separator was drawn
+    cells = [[c.text for c in row.boxs] for row in t.lines]
+    assert [c for row in cells for c in row if c] == ["left    right", "one", "two"]
+
+
+def test_a_cut_back_merged_cell_gives_up_the_text_of_the_places_it_leaves(td):
+    g = np.zeros((92, 82), np.int64)  # 3 rows x 2 columns of 2-px rules
+    for y in (0, 30, 60, 90):
+        g[y:y + 2, :] = 1
+    for x in (0, 40, 80):
+        g[:, x:x + 2] = 1
+    g[2:60, 40:42] = 0  # no rule between the columns in rows 0 and 1
+    g[30:32, 40:80] = 0  # the rule under row 0 stops at column 0
+
+    def box(s, x0, y0, x1, y1):
+        w = (x1 - x0) / len(s)
+        return td.Box([td.Char(c, x0 + k * w, y0, x0 + (k + 1) * w, y1)
+                       for k, c in enumerate(s)], x0, y0, x1, y1)
+
+    t = td.Table(None, [], 0, 0, 81, 91)
+    t.grid, t.binary = g, np.zeros(g.shape, np.uint8)
+    t.boxs = [box("A", 55, 8, 65, 20), box("B", 55, 40, 65, 52)]
+    t.layout()
+    # The top row's first cell ran right over both columns and is cut back to its own column:
+    # "A", centred at x 60, goes to the cell that holds that place now.
+    assert [[((c.x, c.y, c.r, c.b), c.text) for c in row.boxs] for row in t.lines] == [
+        [((0, 0, 40, 30), ""), ((40, 0, 80, 60), "AB")]]
+    for row in t.lines:
+        for cell in row.boxs:
+            if cell.row_span and cell.col_span:
+                assert all(cell.x <= (ch.x + ch.r) / 2 <= cell.r for ch in cell.chars)
+
+
+class RowEngine:
+    """Reads each row of `rows` (labels of a Sheet) as one line, its texts joined by spaces,
+    its box tight around the row's ink: the line a real engine reads across a table whose
+    rules it takes for no text."""
+
+    def __init__(self, sheet, rows):
+        self.sheet, self.rows, self.read = sheet, rows, []
+
+    def ocr(self, img):
+        full, top = _origin(img)  # the library may read a tall image in two halves
+        scale = full.shape[1] / self.sheet.cols
+        answer = []
+        for row in self.rows:
+            x0, x1 = min(r[0] for r in row) * scale, max(r[2] for r in row) * scale
+            y0, y1 = min(r[1] for r in row) * scale - top, max(r[3] for r in row) * scale - top
+            if y0 < 0 or y1 > img.shape[0]:
+                continue
+            text = " ".join(r[4] for r in row)
+            answer.append([[[x0, y0], [x1, y0], [x1, y1], [x0, y1]], (text, 0.9)])
+            self.read.append(text)
+        return answer
+
+
+def test_a_scanned_row_read_as_one_line_parts_at_its_spaces(td, monkeypatch, tmp_path):
+    """On a scan the characters' places are estimates: a row read as one line parts at the
+    spaces nearest the rules, each text in its own cell."""
+    sheet = Sheet(1123, 794)
+    xs, ys = [150, 330, 510, 690], [200, 222, 244, 266]
+    for x in xs:
+        sheet.rule(x, ys[0], x, ys[-1])
+    for y in ys:
+        sheet.rule(xs[0], y, xs[-1], y)
+    rows = []
+    for i in range(3):
+        for j in range(3):
+            sheet.text(xs[j] + 10, ys[i] + 16, f"r{i}c{j}", 0.5)
+        rows.append(sheet.labels[-3:])
+    engine = RowEngine(sheet, rows)
+    monkeypatch.setattr(td, "ocr_engine", engine)
+    doc = td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
+    with contextlib.redirect_stdout(io.StringIO()):
+        doc.parse()
+    page = doc.pages[0]
+    [table] = page.meta_list
+    assert [[c.text for c in row.boxs] for row in table.lines] == [
+        [f"r{i}c{j}" for j in range(3)] for i in range(3)]
+    assert unkept_lines(page.text, engine.read) == []
