@@ -192,7 +192,7 @@ void save_to_docx(py::handle self, py::handle name) {
         for (py::handle m : page.attr("meta_list")) add_element(document, m, frame);
         docx::add_page_break(document);
     }
-    docx::save(document, name);
+    docx::save(document, path_text(name));
 }
 
 }  // namespace tessarik
