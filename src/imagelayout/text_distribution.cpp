@@ -47,16 +47,25 @@ py::list element_list(const py::object& meta_list) {
 // What became of a box offered to an element that holds its centre.
 enum class Offer { taken, passed_on, dropped };
 
+// Any box may have to stand as a line of its own (one no element keeps), which takes a place
+// on the image. Every box is checked before any is handed out, so that a refused call leaves
+// the elements as they were.
+void require_places(const py::list& boxes) {
+    for (py::handle box : boxes) {
+        const Rect own = Rect::of(box);
+        for (const Num& edge : {own.x, own.y, own.r, own.b})
+            if (!std::isfinite(edge.value()))
+                throw py::value_error(
+                    "fill_boxs: a text box's edges must be finite numbers, got " +
+                    py::repr(edges_tuple(own)).cast<std::string>());
+    }
+}
+
 // A text line for one box that no line of the layout holds, over the box's own pixels. Its
-// characters come from the box when the lines are refreshed, as for every other line. A box
-// must have a place on the image to stand as a line of its own.
+// characters come from the box when the lines are refreshed, as for every other line.
 py::object line_of(py::handle box) {
-    const Rect own = Rect::of(box);
-    for (const Num& edge : {own.x, own.y, own.r, own.b})
-        if (!std::isfinite(edge.value()))
-            throw py::value_error("fill_boxs: a text box's edges must be finite numbers, got " +
-                                  py::repr(edges_tuple(own)).cast<std::string>());
-    py::object line = py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(own)));
+    py::object line =
+        py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(Rect::of(box))));
     line.attr("boxs").attr("append")(box);
     return line;
 }
@@ -224,6 +233,7 @@ void ImageLayout::fill_boxs(py::handle boxs) {
     // A snapshot: appending a box to an element may run code that changes the caller's list.
     const py::list boxes = py::reinterpret_steal<py::list>(PySequence_List(boxs.ptr()));
     if (!boxes) throw py::error_already_set();
+    require_places(boxes);
     std::vector<py::object> unheld;
     for (py::handle box : boxes)
         if (distribute(elements, box)) unheld.push_back(py::reinterpret_borrow<py::object>(box));

@@ -101,11 +101,20 @@ def test_a_paragraph_holding_a_centre_between_its_lines_lets_later_elements_take
 
 @pytest.mark.parametrize("rect", [(float("nan"), 0, 10, 10), (0, 0, float("inf"), 10),
                                   (float("-inf"), 0, float("inf"), 10)])
-def test_a_box_without_a_place_on_the_image_is_refused_by_name(td, lay, page, capsys, rect):
-    lay.meta_list = [paragraph(td, page, (0, 100, 500, 140))]
+def test_a_box_without_a_place_on_the_image_is_refused_by_name_before_anything_changes(
+        td, lay, page, capsys, rect):
+    p = paragraph(td, page, (0, 100, 500, 140))
+    g = td.Graph(page, [], 0, 200, 500, 400)
+    rule = td.Table(page, [], 0, 500, 500, 505)
+    lay.meta_list = [p, g, rule]
+    good = [box(td, "g", 10, 110, 20, 130), box(td, "caption", 10, 300, 90, 320)]
     with pytest.raises(ValueError, match=r"fill_boxs: a text box's edges must be finite numbers"):
-        lay.fill_boxs([td.Box([td.Char("x", *rect)], *rect)])
+        lay.fill_boxs(good + [td.Box([td.Char("x", *rect)], *rect)])
     assert capsys.readouterr().out == ""
+    assert lay.meta_list == [p, g, rule]
+    assert p.lines[0].boxs == [] and g.lines == [] and rule.boxs == []
+    lay.fill_boxs(good)  # the same call without the refused box: each box once
+    assert p.text == "g" and g.text == "caption"
 
 
 def test_a_picture_takes_each_box_as_a_caption_line(td, lay, page):
