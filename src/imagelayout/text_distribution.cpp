@@ -146,18 +146,15 @@ struct Made {
     std::size_t slot;
 };
 
-// Right after the element above the box in its column (the lowest-starting element that
-// starts above the box's centre and overlaps the box horizontally), else before the first
-// element that does not start above it.
+// Right after the element above the box (the one that comes last in the list among those that
+// start above the box's centre and overlap it horizontally: the layout lists a page's columns
+// one after the other, so a line under several columns reads after all of them, a line under
+// one column after that column), else before the first element that does not start above it.
 std::size_t reading_slot(const py::list& elements, const Rect& own, const Point& p) {
     std::optional<std::size_t> above;
-    Num above_top;
     for (std::size_t i = 0; i < py::len(elements); ++i) {
         const Rect e = Rect::of(elements[i]);
-        if (e.y < p.y && e.x < own.r && own.x < e.r && (!above || above_top <= e.y)) {
-            above = i;
-            above_top = e.y;
-        }
+        if (e.y < p.y && e.x < own.r && own.x < e.r) above = i;
     }
     if (above) return *above + 1;
     std::size_t i = 0;

@@ -266,6 +266,32 @@ def test_a_paragraph_made_for_a_box_follows_the_element_above_it_in_its_column(t
     assert [m for m in scan.meta_list if m.text != "made"] == [heading, left, right]
 
 
+@pytest.mark.parametrize(
+    "rect, order",
+    [
+        # Across both columns: after the right column, which the layout lists after the left.
+        ((100, 1000, 1000, 1030), ["LEFT-TOP", "LEFT-BOTTOM", "RIGHT-COLUMN", "made"]),
+        # Under one column: after that column, before the next.
+        ((100, 1000, 400, 1030), ["LEFT-TOP", "LEFT-BOTTOM", "made", "RIGHT-COLUMN"]),
+        ((700, 1000, 1000, 1030), ["LEFT-TOP", "LEFT-BOTTOM", "RIGHT-COLUMN", "made"]),
+        # Beside the left column's first paragraph, under nothing: before the first element
+        # that starts below it.
+        ((1150, 450, 1190, 470), ["LEFT-TOP", "made", "LEFT-BOTTOM", "RIGHT-COLUMN"]),
+    ],
+)
+def test_a_paragraph_made_for_a_box_follows_everything_listed_above_it(td, scan, rect, order):
+    # Two paragraphs in the left column, one in the right, whose top lies above the left
+    # column's second paragraph.
+    elements = [paragraph(td, scan.page, rect) for rect in
+                [(0, 0, 500, 400), (0, 500, 500, 900), (600, 0, 1100, 900)]]
+    scan.meta_list = list(elements)
+    pieces = [box(td, text, *e.rect) for text, e in
+              zip(["LEFT-TOP", "LEFT-BOTTOM", "RIGHT-COLUMN"], elements)]
+    scan.fill_boxs(pieces + [box(td, "made", *rect)])
+    assert texts(scan) == order
+    assert [m for m in scan.meta_list if m.text != "made"] == elements
+
+
 def test_paragraphs_made_for_the_same_place_keep_the_engines_reading_order(td, scan, capsys):
     heading, left, right = two_columns(td, scan.page)
     scan.meta_list = [heading, left, right]
