@@ -46,6 +46,11 @@ py::object required_path_text(py::handle value, const char* name) {
     return text;
 }
 
+void replace_contents(py::handle list, const py::list& items) {
+    if (PyList_SetSlice(list.ptr(), 0, PY_SSIZE_T_MAX, items.ptr()) != 0)
+        throw py::error_already_set();
+}
+
 bool is_true(py::handle o) {
     const int rc = PyObject_IsTrue(o.ptr());
     if (rc < 0) throw py::error_already_set();

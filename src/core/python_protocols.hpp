@@ -41,6 +41,10 @@ py::object path_text(py::handle value);
 // refuses a value when that is neither text nor None.
 py::object required_path_text(py::handle value, const char* name);
 
+// The items of `list` (a Python list) replaced by `items`, the list object kept: callers may
+// hold it.
+void replace_contents(py::handle list, const py::list& items);
+
 // Python's truth test and comparisons of two objects, errors raised as Python exceptions.
 bool is_true(py::handle o);
 bool py_compare(py::handle a, py::handle b, int op);  // op: Py_EQ, Py_LT, Py_GT, ...

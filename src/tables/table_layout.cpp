@@ -109,11 +109,6 @@ std::optional<CellIndex> cell_for(const CellGrid& cells, const Rect& m, Table::O
     return std::nullopt;
 }
 
-void replace_contents(py::handle list, const py::list& items) {
-    if (PyList_SetSlice(list.ptr(), 0, PY_SSIZE_T_MAX, items.ptr()) != 0)
-        throw py::error_already_set();
-}
-
 // The characters each cell receives, in the order of the box list, and the boxes no cell
 // took.
 struct Placement {

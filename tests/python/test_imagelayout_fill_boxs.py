@@ -92,11 +92,14 @@ def test_a_paragraph_holding_a_centre_between_its_lines_lets_later_elements_take
     inside, below = box(td, "cell", 100, 100, 180, 130), box(td, "kept", 100, 420, 180, 440)
     p.b = 500  # the paragraph also holds a centre below the table that nothing else holds
     lay.fill_boxs([inside, below])
-    assert table.boxs == [inside]
+    # The table takes the box; without a ruling window it has no cell to place it in, so the
+    # box stands as a paragraph of its own right after the table.
+    assert lay.meta_list[:2] == [p, table] and table.boxs == []
+    assert [line.boxs for line in lay.meta_list[2].lines] == [[inside]]
     # Nothing later takes the box below the table: the paragraph keeps it as a line of its own.
     assert [line.boxs for line in p.lines] == [[], [], [below]]
     assert (p.lines[2].x, p.lines[2].y, p.lines[2].r, p.lines[2].b) == (100, 420, 180, 440)
-    assert capsys.readouterr().out == ""
+    assert capsys.readouterr().out == "new paragraph\n"
 
 
 @pytest.mark.parametrize("rect", [(float("nan"), 0, 10, 10), (0, 0, float("inf"), 10),
@@ -337,6 +340,49 @@ def test_a_table_receives_its_boxes_and_lays_them_into_cells(td, lay, page):
     assert lay.meta_list[0] is t
     assert [[cell.text for cell in line.boxs] for line in t.lines] == [["a", "b"], ["c", "d"]]
     assert t.boxs == []
+
+
+def framed_table(td, page, lay):
+    """A table at (100, 100) - (320, 230) whose rules frame 2 x 2 cells in (100, 100) -
+    (300, 202): its rectangle reaches past the rules to the right and below, as a table the
+    layout finds reaches a few pixels past its outer rules."""
+    lay.grid = np.zeros((600, 600), np.int64)
+    lay.block_binary = np.zeros((600, 600), np.uint8)
+    t = td.Table(page, [], 100, 100, 320, 230)
+    t.grid = lay.grid[100:231, 100:321]
+    t.binary = lay.block_binary[100:231, 100:321]
+    for row in (0, 50, 100):
+        t.grid[row:row + 3, 0:201] = 1
+    for col in (0, 100, 198):
+        t.grid[0:103, col:col + 3] = 1
+    return t
+
+
+@pytest.mark.parametrize(
+    "rect, place",
+    [
+        ((150, 212, 250, 222), 1),  # under the last rule: right after the table
+        ((302, 160, 318, 180), 1),  # beside the cells: right after it too
+        # Beside the first row, which holds no text and is dropped: above the table's cells,
+        # right before it.
+        ((302, 115, 318, 135), 0),
+    ],
+)
+def test_a_line_a_table_places_in_no_cell_stands_as_a_paragraph_beside_it(td, lay, page, capsys,
+                                                                          rect, place):
+    t = framed_table(td, page, lay)
+    after = paragraph(td, page, (0, 300, 500, 340))
+    lay.meta_list = [t, after]
+    stray, a = box(td, "stray", *rect), box(td, "a", 120, 160, 160, 180)
+    lay.fill_boxs([stray, a])
+    assert capsys.readouterr().out == "new paragraph\n"
+    made = lay.meta_list[place]
+    assert type(made) is td.Paragraph and made.page is page
+    assert [line.boxs for line in made.lines] == [[stray]] and made.text == "stray"
+    assert [m for m in lay.meta_list if m is not made] == [t, after]
+    # The table keeps its cells, and the line is held by the paragraph alone.
+    assert [[cell.text for cell in line.boxs] for line in t.lines] == [["a"]]
+    assert t.boxs == [] and t.text == "a"
 
 
 def test_a_line_like_table_becomes_a_line_in_its_place(td, lay, page):
