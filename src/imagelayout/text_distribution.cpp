@@ -253,9 +253,9 @@ std::optional<double> cells_top(const Table& t) {
 }
 
 // The lines a table took but placed in no cell (its rectangle reaches a few pixels past its
-// outer rules), taken out of its boxes: those whose centre lies above its cells, and the
-// others (below or beside them), each in the engine's order.
-std::pair<std::vector<py::object>, std::vector<py::object>> unplaced_lines(Table& t) {
+// outer rules): those whose centre lies above its cells, and the others (below or beside
+// them), each in the engine's order.
+std::pair<std::vector<py::object>, std::vector<py::object>> unplaced_lines(const Table& t) {
     std::vector<py::object> above, rest;
     if (!is_true(t.boxs)) return {above, rest};
     const py::list boxes = py::reinterpret_steal<py::list>(PySequence_List(t.boxs.ptr()));
@@ -265,25 +265,50 @@ std::pair<std::vector<py::object>, std::vector<py::object>> unplaced_lines(Table
         const bool is_above = top && centre(box).y.value() < *top;
         (is_above ? above : rest).push_back(py::reinterpret_borrow<py::object>(box));
     }
-    // They now stand in paragraphs of their own: a box is held by one element.
-    if (PyList_Check(t.boxs.ptr())) replace_contents(t.boxs, py::list());
-    else t.boxs = py::list();
     return {above, rest};
 }
 
-// Appends what stands in the element's place once finished; a table's lines that no cell
-// took stand as paragraphs of their own right before it (those above its cells) and right
-// after it.
-void finish_into(py::list& out, const py::object& element, py::handle page) {
+// What stands in the element's place once finished; a table's lines that no cell took stand
+// as paragraphs of their own right before it (those above its cells) and right after it.
+py::list finished_in_place(const py::object& element, py::handle page) {
+    py::list out;
     py::object done = finished(element);
     if (!done.is(element) || !py::isinstance<Table>(element)) {
         out.append(done);
-        return;
+        return out;
     }
-    const auto [above, rest] = unplaced_lines(element.cast<Table&>());
+    Table& t = element.cast<Table&>();
+    const auto [above, rest] = unplaced_lines(t);
+    if (above.empty() && rest.empty()) {
+        out.append(element);
+        return out;
+    }
     for (const Made& m : made_paragraphs(above, page)) out.append(finished(m.paragraph));
     out.append(element);
     for (const Made& m : made_paragraphs(rest, page)) out.append(finished(m.paragraph));
+    // They now stand in paragraphs of their own: a box is held by one element.
+    if (PyList_Check(t.boxs.ptr())) replace_contents(t.boxs, py::list());
+    else t.boxs = py::list();
+    return out;
+}
+
+// Finishes every element of the layout's list. The list is rewritten once at the end, also
+// when a step fails (a caller's table layout): what was finished before stays so, the rest as
+// it stood.
+void finish_all(py::list& elements, py::handle page) {
+    const py::list placed = py::reinterpret_steal<py::list>(PySequence_List(elements.ptr()));
+    if (!placed) throw py::error_already_set();
+    py::list done;
+    std::size_t k = 0;
+    try {
+        for (; k < py::len(placed); ++k)
+            for (py::handle e : finished_in_place(placed[k], page)) done.append(e);
+    } catch (...) {
+        for (; k < py::len(placed); ++k) done.append(placed[k]);
+        replace_contents(elements, done);
+        throw;
+    }
+    replace_contents(elements, done);
 }
 
 }  // namespace
@@ -300,12 +325,7 @@ void ImageLayout::fill_boxs(py::handle boxs) {
     for (py::handle box : boxes)
         if (distribute(elements, box)) unheld.push_back(py::reinterpret_borrow<py::object>(box));
     keep_as_paragraphs(elements, unheld, page);
-    const py::list placed = py::reinterpret_steal<py::list>(PySequence_List(elements.ptr()));
-    if (!placed) throw py::error_already_set();
-    py::list done;
-    for (py::handle element : placed)
-        finish_into(done, py::reinterpret_borrow<py::object>(element), page);
-    replace_contents(elements, done);
+    finish_all(elements, page);
 }
 
 }  // namespace tessarik

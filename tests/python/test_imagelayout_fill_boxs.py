@@ -385,6 +385,22 @@ def test_a_line_a_table_places_in_no_cell_stands_as_a_paragraph_beside_it(td, la
     assert t.boxs == [] and t.text == "a"
 
 
+def test_a_failing_table_layout_leaves_what_was_finished_before_it(td, lay, page):
+    class Failing(td.Table):
+        def layout(self):
+            raise RuntimeError("layout failed")
+
+    heading, rule = paragraph(td, page, (0, 0, 500, 40)), td.Table(page, [], 0, 100, 500, 105)
+    failing, later = Failing(page, [], 0, 200, 500, 300), paragraph(td, page, (0, 400, 500, 440))
+    lay.meta_list = [heading, rule, failing, later]
+    meta_list = lay.meta_list
+    with pytest.raises(RuntimeError, match="layout failed"):
+        lay.fill_boxs([box(td, "1 Scope", 10, 5, 200, 35), box(td, "2 Later", 10, 405, 200, 435)])
+    assert lay.meta_list is meta_list
+    assert [type(m) for m in meta_list] == [td.Title, td.Line, Failing, td.Paragraph]
+    assert meta_list[2:] == [failing, later] and later.lines[0].chars == []
+
+
 def test_a_line_like_table_becomes_a_line_in_its_place(td, lay, page):
     before = paragraph(td, page, (0, 0, 500, 40))
     rule = td.Table(page, [], 10.5, 300, 490, 305)
