@@ -37,6 +37,18 @@ void set_margins(py::handle document, py::handle margin) {
         section.attr(side) = margin;
 }
 
+double style_size(py::handle document, const char* style) {
+    for (py::object s = document.attr("styles")[py::str(style)]; !s.is_none();
+         s = s.attr("base_style")) {
+        py::object size = s.attr("font").attr("size");
+        if (!size.is_none()) return size.attr("pt").cast<double>();
+    }
+    py::list defaults = document.attr("styles").attr("element").attr("xpath")(
+        "w:docDefaults/w:rPrDefault/w:rPr/w:sz/@w:val");
+    // In half points; a document that sets no size anywhere is shown at 10 points.
+    return defaults.empty() ? 10.0 : py::float_(defaults[0]).cast<double>() / 2.0;
+}
+
 py::object add_paragraph(py::handle document, py::handle text) {
     py::object paragraph = document.attr("add_paragraph")();
     paragraph.attr("add_run")(markup_text(text));

@@ -22,6 +22,9 @@ py::object new_document();
 void set_style_font(py::handle document, const char* style, const char* font_name);
 // The top, bottom, left and right margins of the first section, in that order.
 void set_margins(py::handle document, py::handle margin);
+// The size in points of a run of the named style that sets none of its own: the style's, else
+// that of the style it is based on, and so on, else the document's defaults'.
+double style_size(py::handle document, const char* style);
 
 // A "Normal" paragraph at the end of the body whose one run holds `text`; returns it.
 py::object add_paragraph(py::handle document, py::handle text);

@@ -33,6 +33,24 @@ void require_exact(py::handle value, PyTypeObject* expected, const char* name) {
     throw py::error_already_set();
 }
 
+py::object path_text(py::handle value) {
+    py::module_ os = py::module_::import("os");
+    if (PyUnicode_Check(value.ptr()) || !py::isinstance(value, os.attr("PathLike")))
+        return py::reinterpret_borrow<py::object>(value);
+    return os.attr("fsdecode")(value);
+}
+
+py::object required_path_text(py::handle value, const char* name) {
+    py::object text = path_text(value);
+    require_text(text, name);
+    return text;
+}
+
+void replace_contents(py::handle list, const py::list& items) {
+    if (PyList_SetSlice(list.ptr(), 0, PY_SSIZE_T_MAX, items.ptr()) != 0)
+        throw py::error_already_set();
+}
+
 bool is_true(py::handle o) {
     const int rc = PyObject_IsTrue(o.ptr());
     if (rc < 0) throw py::error_already_set();

@@ -32,6 +32,19 @@ inline void require_mapping(py::handle v, const char* name) {
     require_exact(v, &PyDict_Type, name);
 }
 
+// A file name given as a path object (os.PathLike: pathlib.Path, or any object whose
+// __fspath__ gives str or bytes) as its text (os.fsdecode): the outside libraries take only
+// some path objects and no bytes paths, while the text names the same file everywhere it goes.
+// Anything else, text and streams included, comes back as it is.
+py::object path_text(py::handle value);
+// A parameter declared as the text of a file name: path_text of it, refused as require_text
+// refuses a value when that is neither text nor None.
+py::object required_path_text(py::handle value, const char* name);
+
+// The items of `list` (a Python list) replaced by `items`, the list object kept: callers may
+// hold it.
+void replace_contents(py::handle list, const py::list& items);
+
 // Python's truth test and comparisons of two objects, errors raised as Python exceptions.
 bool is_true(py::handle o);
 bool py_compare(py::handle a, py::handle b, int op);  // op: Py_EQ, Py_LT, Py_GT, ...

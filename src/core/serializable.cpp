@@ -28,8 +28,8 @@ void init_serializable(py::module_& m) {
         py::arg("string"), "The MD5 hex digest of the UTF-8 bytes of the text `string`.");
     cls.def_static(
         "load_json", [](py::handle json_file) {
-            require_text(json_file, "json_file");
-            py::object file = py::module_::import("io").attr("open")(json_file, "r",
+            const py::object path = required_path_text(json_file, "json_file");
+            py::object file = py::module_::import("io").attr("open")(path, "r",
                                                                     py::arg("encoding") = "utf-8");
             py::object closer = file.attr("__exit__");
             file.attr("__enter__")();

@@ -134,18 +134,18 @@ void save_converted_png(py::handle pix, py::handle file_name, py::handle format)
 }
 
 void save(py::handle self_obj, py::handle file_name) {
-    require_text(file_name, "file_name");
+    const py::object path = required_path_text(file_name, "file_name");
     const Graph& self = self_obj.cast<const Graph&>();
     if (self.page.is_none()) return;
-    py::object ext = file_name.attr("rsplit")(".", 1)[py::int_(-1)];
+    py::object ext = path.attr("rsplit")(".", 1)[py::int_(-1)];
     if (ext.equal(py::str("jpg"))) ext = py::str("jpeg");
     py::object pix = self_obj.attr("get_pixmap")();
     if (pix.is_none()) return;  // an embedded image that can be neither decoded nor rendered
     if (pymupdf::pixmap_components(pix) > 3 && ext.equal(py::str("png"))) {
-        save_converted_png(pix, file_name, ext);
+        save_converted_png(pix, path, ext);
         return;
     }
-    pymupdf::pixmap_save(pix, file_name, ext);
+    pymupdf::pixmap_save(pix, path, ext);
 }
 
 void show(py::handle self_obj) {

@@ -68,19 +68,12 @@ std::pair<py::object, py::object> bind_arguments(const py::args& args, const py:
     return {bound[0], bound[1]};
 }
 
-// A path object (os.PathLike, such as pathlib.Path) names its file as its text does; the text
-// then stands for it throughout (the PDF library's name, the hash read from the path). Any
-// other value is returned as it is.
-py::object path_text(py::object file) {
-    py::module_ os = py::module_::import("os");
-    if (PyUnicode_Check(file.ptr()) || !py::isinstance(file, os.attr("PathLike"))) return file;
-    return os.attr("fsdecode")(file);
-}
-
 // The password only unlocks; it is never stored, written to a record or put into a message.
 void construct(py::handle self, const py::args& args, const py::kwargs& kwargs) {
     auto [given, password] = bind_arguments(args, kwargs);
     require_text(password, "password");
+    // The text stands for a path object throughout: the PDF library's name, the hash read
+    // from the path.
     const py::object file = path_text(given);
     const bool is_path = PyUnicode_Check(file.ptr());
     py::object none = py::none();

@@ -19,7 +19,7 @@ void def_save(py::handle cls) {
            py::handle clean, const py::kwargs& more) {
             // Further options pass through, so the library's own writers (tobytes, write,
             // ez_save), which call save with their full option set, keep working.
-            pymupdf::save(self, filename, garbage, deflate, clean, more);
+            pymupdf::save(self, path_text(filename), garbage, deflate, clean, more);
         },
         arg("filename"), arg("garbage") = 0, arg("deflate") = 0, arg("clean") = 0,
         "Writes the PDF in its current state to `filename` (PyMuPDF's save with these "

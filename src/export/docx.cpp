@@ -49,16 +49,30 @@ struct Frame {
     }
 };
 
-// A "Normal" paragraph of p's text in one plain run of `color` and `font_size` points, with no
-// side indents and a first-line indent of two characters.
+// An element without a page was rebuilt from its record, which keeps no character's box: each
+// of its characters spans the whole element, and tells nothing of the text's size.
+bool rebuilt(py::handle element) { return element.attr("page").is_none(); }
+
+// The size of the text of `element` (or of a line of it) whose first character is `first`:
+// that character's height as the file shows the page, or None, the style's size, for a
+// rebuilt element.
+py::object text_size(py::handle element, py::handle first, const Frame& frame) {
+    return rebuilt(element) ? py::object(py::none()) : frame.height(first);
+}
+
+// A "Normal" paragraph of p's text in one plain run of `color` and `font_size` points (None:
+// the style's size), with no side indents and a first-line indent of two characters.
 void add_paragraph(py::handle document, py::handle p, py::handle color, py::handle font_size) {
     py::object paragraph = docx::add_paragraph(document, p.attr("text"));
     py::object run = docx::text_run(paragraph);
     docx::set_run_plain(run);
-    docx::set_run_size(run, docx::pt(font_size));
+    if (!font_size.is_none()) docx::set_run_size(run, docx::pt(font_size));
     docx::set_run_color(run, color);
+    py::object size = font_size.is_none()
+                          ? py::object(py::float_(docx::style_size(document, "Normal")))
+                          : py::reinterpret_borrow<py::object>(font_size);
     docx::set_left_aligned_indents(paragraph, docx::inches(0), docx::inches(0),
-                                   docx::pt(font_size * py::int_(2)));
+                                   docx::pt(size * py::int_(2)));
 }
 
 // A catalogue line by line, white; a line without characters has no size to take and is left
@@ -66,7 +80,7 @@ void add_paragraph(py::handle document, py::handle p, py::handle color, py::hand
 void add_catalogue(py::handle document, py::handle catalogue, const Frame& frame) {
     for (py::handle line : catalogue.attr("lines")) {
         if (!is_true(line.attr("chars"))) continue;
-        add_paragraph(document, line, white(), frame.height(first_char(line)));
+        add_paragraph(document, line, white(), text_size(catalogue, first_char(line), frame));
     }
 }
 
@@ -156,7 +170,7 @@ void add_element(py::handle document, py::handle m, const Frame& frame) {
         py::getattr(m, "text");
         if (is_true(m.attr("chars"))) {
             py::object first = first_char(m);
-            add_paragraph(document, m, rgb(first.attr("color")), frame.height(first));
+            add_paragraph(document, m, rgb(first.attr("color")), text_size(m, first, frame));
             return;
         }
     } else if (py::isinstance<Catelog>(m)) {
@@ -172,7 +186,7 @@ void add_element(py::handle document, py::handle m, const Frame& frame) {
         add_table(document, m, frame);
         return;
     } else if (py::isinstance<Graph>(m)) {
-        if (!m.attr("page").is_none()) {
+        if (!rebuilt(m)) {
             add_picture(document, m, frame);
             return;
         }
@@ -192,7 +206,7 @@ void save_to_docx(py::handle self, py::handle name) {
         for (py::handle m : page.attr("meta_list")) add_element(document, m, frame);
         docx::add_page_break(document);
     }
-    docx::save(document, name);
+    docx::save(document, path_text(name));
 }
 
 }  // namespace tessarik

@@ -55,7 +55,7 @@ py::object load_from_images(py::handle cls, py::handle imgs) {
     // A snapshot, so that the pages follow the list as it was passed.
     const py::list paths = py::reinterpret_steal<py::list>(PySequence_List(imgs.ptr()));
     if (!paths) throw py::error_already_set();
-    for (py::handle path : paths) add_image_page(cls, doc, path);
+    for (py::handle path : paths) add_image_page(cls, doc, path_text(path));
     return doc;
 }
 

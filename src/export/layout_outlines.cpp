@@ -37,9 +37,9 @@ void outline_page(py::handle page) {
 }
 
 void save_layout(py::handle self, py::handle layout_path) {
-    require_text(layout_path, "layout_path");
+    const py::object path = required_path_text(layout_path, "layout_path");
     for (py::handle page : self) outline_page(page);
-    self.attr("save")(layout_path, arg("garbage") = 4, arg("deflate") = true, arg("clean") = true);
+    self.attr("save")(path, arg("garbage") = 4, arg("deflate") = true, arg("clean") = true);
 }
 
 }  // namespace

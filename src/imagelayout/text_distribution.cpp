@@ -1,6 +1,6 @@
 // The OCR text boxes poured into the elements of a page image (fill_boxs), and the elements
 // finished from what they received. Every line the engine read ends in one element: the
-// layout's lines and blocks only decide where the text goes, never whether it is kept.
+// layout's lines, blocks and cells only decide where the text goes, never whether it is kept.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -47,16 +47,25 @@ py::list element_list(const py::object& meta_list) {
 // What became of a box offered to an element that holds its centre.
 enum class Offer { taken, passed_on, dropped };
 
+// Any box may have to stand as a line of its own (one no element or cell keeps), which takes
+// a place on the image. Every box is checked before any is handed out, so that a refused
+// call leaves the elements as they were.
+void require_places(const py::list& boxes) {
+    for (py::handle box : boxes) {
+        const Rect own = Rect::of(box);
+        for (const Num& edge : {own.x, own.y, own.r, own.b})
+            if (!std::isfinite(edge.value()))
+                throw py::value_error(
+                    "fill_boxs: a text box's edges must be finite numbers, got " +
+                    py::repr(edges_tuple(own)).cast<std::string>());
+    }
+}
+
 // A text line for one box that no line of the layout holds, over the box's own pixels. Its
-// characters come from the box when the lines are refreshed, as for every other line. A box
-// must have a place on the image to stand as a line of its own.
+// characters come from the box when the lines are refreshed, as for every other line.
 py::object line_of(py::handle box) {
-    const Rect own = Rect::of(box);
-    for (const Num& edge : {own.x, own.y, own.r, own.b})
-        if (!std::isfinite(edge.value()))
-            throw py::value_error("fill_boxs: a text box's edges must be finite numbers, got " +
-                                  py::repr(edges_tuple(own)).cast<std::string>());
-    py::object line = py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(own)));
+    py::object line =
+        py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(Rect::of(box))));
     line.attr("boxs").attr("append")(box);
     return line;
 }
@@ -130,37 +139,19 @@ bool distribute(py::list& elements, py::handle box) {
     return false;
 }
 
-// A one-line paragraph made for a box that no element holds, and where it reads: before
-// the element at `slot` of the layout's list (its length: at the end).
+// A one-line paragraph made for a box that no element keeps (`box`, the first it was made
+// for), and where it reads: before the element at `slot` of the layout's list (its length: at
+// the end).
 struct Made {
     py::object paragraph;
-    std::size_t slot;
+    py::object box;
+    std::size_t slot = 0;
 };
 
-// Right after the element above the box in its column (the lowest-starting element that
-// starts above the box's centre and overlaps the box horizontally), else before the first
-// element that does not start above it.
-std::size_t reading_slot(const py::list& elements, const Rect& own, const Point& p) {
-    std::optional<std::size_t> above;
-    Num above_top;
-    for (std::size_t i = 0; i < py::len(elements); ++i) {
-        const Rect e = Rect::of(elements[i]);
-        if (e.y < p.y && e.x < own.r && own.x < e.r && (!above || above_top <= e.y)) {
-            above = i;
-            above_top = e.y;
-        }
-    }
-    if (above) return *above + 1;
-    std::size_t i = 0;
-    while (i < py::len(elements) && Rect::of(elements[i]).y < p.y) ++i;
-    return i;
-}
-
-// Text the layout found no element for is kept as paragraphs of its own, placed by the
-// elements the layout found; boxes read twice (the overlap of two halves) join the paragraph
-// made for the first.
-void keep_as_paragraphs(py::list& elements, const std::vector<py::object>& boxes,
-                        py::handle page) {
+// One-line paragraphs for boxes that no element keeps, in the engine's order; a box whose
+// centre falls in a paragraph made before joins it (a line read twice, where the halves of a
+// tall image overlap).
+std::vector<Made> made_paragraphs(const std::vector<py::object>& boxes, py::handle page) {
     std::vector<Made> made;
     for (const py::object& box : boxes) {
         const Point p = centre(box);
@@ -173,11 +164,38 @@ void keep_as_paragraphs(py::list& elements, const std::vector<py::object>& boxes
         py::list lines;
         lines.append(line_of(box));
         py::print("new paragraph");
-        const Rect own = Rect::of(box);
-        made.push_back({py::cast(std::make_unique<Paragraph>(page, lines, rounded_edges(own))),
-                        reading_slot(elements, own, p)});
+        made.push_back({py::cast(std::make_unique<Paragraph>(page, lines,
+                                                             rounded_edges(Rect::of(box)))),
+                        box});
     }
+    return made;
+}
+
+// Right after the element above the box (the one that comes last in the list among those that
+// start above the box's centre and overlap it horizontally: the layout lists a page's columns
+// one after the other, so a line under several columns reads after all of them, a line under
+// one column after that column), else before the first element that does not start above it.
+std::size_t reading_slot(const py::list& elements, py::handle box) {
+    const Rect own = Rect::of(box);
+    const Point p = centre(box);
+    std::optional<std::size_t> above;
+    for (std::size_t i = 0; i < py::len(elements); ++i) {
+        const Rect e = Rect::of(elements[i]);
+        if (e.y < p.y && e.x < own.r && own.x < e.r) above = i;
+    }
+    if (above) return *above + 1;
+    std::size_t i = 0;
+    while (i < py::len(elements) && Rect::of(elements[i]).y < p.y) ++i;
+    return i;
+}
+
+// Text the layout found no element for is kept as paragraphs of its own, placed by the
+// elements the layout found.
+void keep_as_paragraphs(py::list& elements, const std::vector<py::object>& boxes,
+                        py::handle page) {
+    std::vector<Made> made = made_paragraphs(boxes, page);
     if (made.empty()) return;
+    for (Made& m : made) m.slot = reading_slot(elements, m.box);
     // Paragraphs made for the same place keep the engine's order: it reads lines in reading
     // order, and lets a row of boxes a pixel apart in height stay left to right.
     std::stable_sort(made.begin(), made.end(),
@@ -189,8 +207,7 @@ void keep_as_paragraphs(py::list& elements, const std::vector<py::object>& boxes
             merged.append(made[next].paragraph);
         if (i < py::len(elements)) merged.append(elements[i]);
     }
-    if (PyList_SetSlice(elements.ptr(), 0, PY_SSIZE_T_MAX, merged.ptr()) != 0)
-        throw py::error_already_set();
+    replace_contents(elements, merged);
 }
 
 bool numbered_title(py::handle paragraph) {
@@ -215,6 +232,85 @@ py::object finish(py::handle element) {
     return py::cast(std::make_unique<Title>(p.page, lines, edges_tuple(p.rect_edges())));
 }
 
+// What stands where the element stood once it is finished.
+py::object finished(const py::object& element) {
+    py::object replacement = finish(element);
+    return replacement.is_none() ? element : replacement;
+}
+
+// Where the table's cells begin down the page; nothing when it has none (its window yielded
+// none, or its layout fell back on the raw text).
+std::optional<double> cells_top(const Table& t) {
+    if (!t.rows_are_cells) return std::nullopt;
+    std::optional<double> top;
+    for (py::handle line : t.lines)
+        for (py::handle cell : line.attr("boxs")) {
+            const double y = Rect::of(cell).y.value();
+            if (!top || y < *top) top = y;
+        }
+    if (top) *top += t.y.value();
+    return top;
+}
+
+// The lines a table took but placed in no cell (its rectangle reaches a few pixels past its
+// outer rules): those whose centre lies above its cells, and the others (below or beside
+// them), each in the engine's order.
+std::pair<std::vector<py::object>, std::vector<py::object>> unplaced_lines(const Table& t) {
+    std::vector<py::object> above, rest;
+    if (!is_true(t.boxs)) return {above, rest};
+    const py::list boxes = py::reinterpret_steal<py::list>(PySequence_List(t.boxs.ptr()));
+    if (!boxes) throw py::error_already_set();
+    const std::optional<double> top = cells_top(t);
+    for (py::handle box : boxes) {
+        const bool is_above = top && centre(box).y.value() < *top;
+        (is_above ? above : rest).push_back(py::reinterpret_borrow<py::object>(box));
+    }
+    return {above, rest};
+}
+
+// What stands in the element's place once finished; a table's lines that no cell took stand
+// as paragraphs of their own right before it (those above its cells) and right after it.
+py::list finished_in_place(const py::object& element, py::handle page) {
+    py::list out;
+    py::object done = finished(element);
+    if (!done.is(element) || !py::isinstance<Table>(element)) {
+        out.append(done);
+        return out;
+    }
+    Table& t = element.cast<Table&>();
+    const auto [above, rest] = unplaced_lines(t);
+    if (above.empty() && rest.empty()) {
+        out.append(element);
+        return out;
+    }
+    for (const Made& m : made_paragraphs(above, page)) out.append(finished(m.paragraph));
+    out.append(element);
+    for (const Made& m : made_paragraphs(rest, page)) out.append(finished(m.paragraph));
+    // They now stand in paragraphs of their own: a box is held by one element.
+    if (PyList_Check(t.boxs.ptr())) replace_contents(t.boxs, py::list());
+    else t.boxs = py::list();
+    return out;
+}
+
+// Finishes every element of the layout's list. The list is rewritten once at the end, also
+// when a step fails (a caller's table layout): what was finished before stays so, the rest as
+// it stood.
+void finish_all(py::list& elements, py::handle page) {
+    const py::list placed = py::reinterpret_steal<py::list>(PySequence_List(elements.ptr()));
+    if (!placed) throw py::error_already_set();
+    py::list done;
+    std::size_t k = 0;
+    try {
+        for (; k < py::len(placed); ++k)
+            for (py::handle e : finished_in_place(placed[k], page)) done.append(e);
+    } catch (...) {
+        for (; k < py::len(placed); ++k) done.append(placed[k]);
+        replace_contents(elements, done);
+        throw;
+    }
+    replace_contents(elements, done);
+}
+
 }  // namespace
 
 void ImageLayout::fill_boxs(py::handle boxs) {
@@ -224,14 +320,12 @@ void ImageLayout::fill_boxs(py::handle boxs) {
     // A snapshot: appending a box to an element may run code that changes the caller's list.
     const py::list boxes = py::reinterpret_steal<py::list>(PySequence_List(boxs.ptr()));
     if (!boxes) throw py::error_already_set();
+    require_places(boxes);
     std::vector<py::object> unheld;
     for (py::handle box : boxes)
         if (distribute(elements, box)) unheld.push_back(py::reinterpret_borrow<py::object>(box));
     keep_as_paragraphs(elements, unheld, page);
-    for (std::size_t i = 0; i < py::len(elements); ++i) {
-        py::object replacement = finish(elements[i]);
-        if (!replacement.is_none()) elements[i] = replacement;
-    }
+    finish_all(elements, page);
 }
 
 }  // namespace tessarik

@@ -79,7 +79,7 @@ void def_pdf_operations(py::class_<Page, Box>& cls) {
     cls.def(
         "insertImage", [](py::handle s, py::handle rect, py::handle filename, py::handle pixmap,
                           py::handle stream) {
-            return pymupdf::insert_image(own_of(s), rect, filename, pixmap, stream);
+            return pymupdf::insert_image(own_of(s), rect, path_text(filename), pixmap, stream);
         },
         arg("rect"), arg("filename") = none, arg("pixmap") = none, arg("stream") = none,
         "Puts an image (from a file, a pixmap or bytes) onto the page inside `rect`.");

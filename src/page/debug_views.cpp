@@ -16,8 +16,8 @@ void show_page(py::handle self) {
 }
 
 void save_page(py::handle self, py::handle file_name) {
-    require_text(file_name, "file_name");
-    pymupdf::pixmap_save(self.attr("getPixmap")(), file_name, py::str("png"));
+    const py::object path = required_path_text(file_name, "file_name");
+    pymupdf::pixmap_save(self.attr("getPixmap")(), path, py::str("png"));
 }
 
 void draw_rect(py::handle self, py::handle rect, py::handle color, py::handle fill) {

@@ -111,11 +111,6 @@ std::optional<CellIndex> cell_for(const CellGrid& cells, const Rect& m, Table::O
     return std::nullopt;
 }
 
-void replace_contents(py::handle list, const py::list& items) {
-    if (PyList_SetSlice(list.ptr(), 0, PY_SSIZE_T_MAX, items.ptr()) != 0)
-        throw py::error_already_set();
-}
-
 // A run of a box's characters placed into one cell, with the centre that placed it: the
 // box's, or that of its share's text when the box falls apart.
 struct Share {

@@ -155,6 +155,29 @@ class BlobEngine:
         return result
 
 
+class ListedEngine:
+    """Answers the lines it is given, (text, (x0, y0, x1, y1)) in pixels of the whole image,
+    each once: in the first image it is given that holds the line whole (the upper half the
+    library cuts a tall image into, or the lower one)."""
+
+    def __init__(self, lines):
+        self.lines = list(lines)
+        self.answered = set()
+        self.read = []  # the text of every line answered, in order
+
+    def ocr(self, img):
+        _, top = _origin(img)
+        result = []
+        for k, (text, (x0, y0, x1, y1)) in enumerate(self.lines):
+            if k in self.answered or not (top <= y0 and y1 <= top + img.shape[0]):
+                continue
+            self.answered.add(k)
+            y0, y1 = y0 - top, y1 - top
+            result.append([[[x0, y0], [x1, y0], [x1, y1], [x0, y1]], (text, 0.9)])
+        self.read += [text for _, (text, _) in result]
+        return result
+
+
 def unkept_lines(text, read):
     """The lines the engine read (their texts, `read`) that a page's or document's `text`
     lacks, blanks ignored; and a note when the text holds more characters than the lines, so

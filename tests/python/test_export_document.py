@@ -7,7 +7,9 @@ import sys
 import threading
 import weakref
 
+import cv2
 import docx
+import numpy as np
 import pymupdf
 import pytest
 
@@ -480,6 +482,111 @@ def test_a_missing_path_object_fails_as_its_text(td, tmp_path):
         td.Document(missing)
     assert type(by_object.value) is type(by_text.value)
     assert str(by_object.value) == str(by_text.value)
+
+
+class TextPath(BytesPath):
+    """A path object of the caller's own that gives its path as text."""
+
+    def __fspath__(self):
+        return self.path
+
+
+def pdf_texts(path):
+    return [page.get_text() for page in pymupdf.open(path)]
+
+
+def png_digest(path):
+    return sha256(pathlib.Path(path).read_bytes())
+
+
+def a_png(path):
+    cv2.imwrite(path, np.full((30, 40, 3), 90, np.uint8))
+
+
+# What each operation that names a file makes of the name: each is given the file name `name`
+# of the file at the text `path`, and gives what it read, or what it wrote there read back.
+def saved(td, name, path):
+    td.Document(pdfs.pages_pdf()).save(name)
+    return pdf_texts(path)
+
+
+def layout_saved(td, name, path):
+    td.Document(pdfs.layout_pdf()).save_layout(name)
+    return [len(page.get_drawings()) for page in pymupdf.open(path)], pdf_texts(path)
+
+
+def docx_saved(td, name, path):
+    doc = td.Document(pdfs.pages_pdf())
+    doc.parse()
+    doc.save_to_docx(name)
+    return [p.text for p in docx.Document(path).paragraphs]
+
+
+def images_loaded(td, name, path):
+    a_png(path)
+    doc = td.Document.load_from_images([name])
+    return [page.rect for page in doc], sha256(doc[0].get_pixmap().samples)
+
+
+def json_loaded(td, name, path):
+    pathlib.Path(path).write_text('{"页": [1, 2.5, null]}', encoding="utf-8")
+    return td.Serializable.load_json(name)
+
+
+def page_saved(td, name, path):
+    doc = td.Document(pdfs.pages_pdf())
+    td.Page(doc, 0, *doc[0].rect.irect).save(name)
+    return png_digest(path)
+
+
+def picture_saved(td, name, path):
+    doc = td.Document(pdfs.pictures_pdf(pages=1, per_page=1))
+    td.Graph(td.Page(doc, 0, *doc[0].rect.irect), [], 10, 10, 60, 50).save(name)
+    return png_digest(path)
+
+
+def image_inserted(td, name, path):
+    a_png(path)
+    doc = td.Document(pdfs.pages_pdf())
+    td.Page(doc, 0, *doc[0].rect.irect).insertImage((10, 10, 50, 40), filename=name)
+    return sha256(doc[0].get_pixmap().samples)
+
+
+def image_read(td, name, path):
+    a_png(path)
+    return sha256(td.ImageLayout(name).img.tobytes())
+
+
+FILE_NAMES = [saved, layout_saved, docx_saved, images_loaded, json_loaded, page_saved,
+              picture_saved, image_inserted, image_read]
+SUFFIX = {docx_saved: ".docx", json_loaded: ".json", page_saved: ".png", picture_saved: ".png",
+          images_loaded: ".png", image_inserted: ".png", image_read: ".png"}
+
+
+@pytest.mark.parametrize("wrap", [pathlib.Path, TextPath, BytesPath],
+                         ids=["pathlib", "text path", "bytes path"])
+@pytest.mark.parametrize("use", FILE_NAMES, ids=lambda use: use.__name__)
+def test_every_file_name_takes_a_path_object_as_its_text(td, tmp_path, capsys, use, wrap):
+    name = "file" + SUFFIX.get(use, ".pdf")
+    (tmp_path / "text").mkdir()
+    (tmp_path / "object").mkdir()
+    by_text = str(tmp_path / "text" / name)
+    by_object = str(tmp_path / "object" / name)
+    assert use(td, wrap(by_object), by_object) == use(td, by_text, by_text)
+
+
+@pytest.mark.parametrize("read", [lambda td, name: td.Serializable.load_json(name),
+                                  lambda td, name: td.Document.load_from_images([name])],
+                         ids=["load_json", "load_from_images"])
+def test_a_missing_file_named_by_a_path_object_fails_as_by_its_text(td, tmp_path, read):
+    missing = tmp_path / "missing.png"
+    with pytest.raises(Exception) as by_text:
+        read(td, str(missing))
+    for wrap in (pathlib.Path, BytesPath):
+        with pytest.raises(type(by_text.value)) as by_object:
+            read(td, wrap(str(missing)))
+        assert type(by_object.value) is type(by_text.value)
+        assert str(by_object.value) == str(by_text.value)
 
 
 def test_a_text_subclass_is_a_path(td, two_pages, path_of):

@@ -1,4 +1,5 @@
 import io
+import json
 
 import docx
 import pymupdf
@@ -215,6 +216,48 @@ def test_sizes_follow_the_page_as_displayed(td, tmp_path, rotate, is_ocr, size, 
     d = written(paged(td.Document(None), (page, [p, t])), tmp_path)
     assert only_run(d.paragraphs[0]).font.size == Pt(size)
     assert d.tables[0].cell(0, 0).width == Pt(cell_width)
+
+
+def eleven_point_page(td):
+    """A parsed document whose page of 11-pt text reads as two paragraphs of 5 and 6 lines."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=595, height=842)
+    words = "the quick brown fox jumps over the lazy dog and keeps running far away".split()
+    y = 72
+    for lines in (5, 6):
+        for i in range(lines):
+            page.insert_text((72, y), " ".join(words[i:] + words[:i]), fontsize=11)
+            y += 14
+        y += 20
+    doc = td.Document(pdfs.to_bytes(pdf))
+    doc.parse()
+    return doc
+
+
+def test_a_rebuilt_documents_text_takes_the_templates_size(td, tmp_path):
+    """A rebuilt element's record keeps no character's box: each of its characters spans the
+    whole element. Its text is written in the style's size (the template's 11 pt), with a
+    first-line indent of two characters of it; the parsed document's text keeps the height of
+    its first character."""
+    doc = eleven_point_page(td)
+    paragraphs = doc.pages[0].meta_list
+    assert [(type(m), len(m.lines)) for m in paragraphs] == [(td.Paragraph, 5), (td.Paragraph, 6)]
+    parsed = written(doc, tmp_path)
+    for p, m in zip(parsed.paragraphs, paragraphs):
+        assert abs(only_run(p).font.size.pt - m.chars[0].height) <= 0.25
+        assert abs(p.paragraph_format.first_line_indent.pt - 2 * m.chars[0].height) <= 0.05
+    rebuilt = td.Document.load(json.loads(json.dumps(doc.json())))
+    record = {"x": 0, "y": 700, "r": 300, "b": 800, "str": "1 Scope"}
+    rebuilt.pages[0].meta_list.append(td.Catelog.load(td.Dict(record)))
+    d = written(rebuilt, tmp_path)
+    assert blocks(d) == [("p", m.text) for m in paragraphs] + [("p", "1 Scope"), ("break",)]
+    for p, colour in zip(d.paragraphs, [RGBColor(0, 0, 0)] * 2 + [WHITE]):
+        run = only_run(p)
+        assert (run.bold, run.italic, run.underline) == (False, False, False)
+        assert run.font.size is None and run.font.color.rgb == colour
+        assert p.paragraph_format.first_line_indent == Pt(22)
+    assert d.styles["Normal"].font.size is None
+    assert d.styles.element.xpath("w:docDefaults/w:rPrDefault/w:rPr/w:sz/@w:val") == ["22"]
 
 
 def test_elements_without_a_block_cost_one_empty_console_line(td, tmp_path, capsys):

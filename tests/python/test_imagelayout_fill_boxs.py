@@ -92,20 +92,32 @@ def test_a_paragraph_holding_a_centre_between_its_lines_lets_later_elements_take
     inside, below = box(td, "cell", 100, 100, 180, 130), box(td, "kept", 100, 420, 180, 440)
     p.b = 500  # the paragraph also holds a centre below the table that nothing else holds
     lay.fill_boxs([inside, below])
-    assert table.boxs == [inside]
+    # The table takes the box; without a ruling window it has no cell to place it in, so the
+    # box stands as a paragraph of its own right after the table.
+    assert lay.meta_list[:2] == [p, table] and table.boxs == []
+    assert [line.boxs for line in lay.meta_list[2].lines] == [[inside]]
     # Nothing later takes the box below the table: the paragraph keeps it as a line of its own.
     assert [line.boxs for line in p.lines] == [[], [], [below]]
     assert (p.lines[2].x, p.lines[2].y, p.lines[2].r, p.lines[2].b) == (100, 420, 180, 440)
-    assert capsys.readouterr().out == ""
+    assert capsys.readouterr().out == "new paragraph\n"
 
 
 @pytest.mark.parametrize("rect", [(float("nan"), 0, 10, 10), (0, 0, float("inf"), 10),
                                   (float("-inf"), 0, float("inf"), 10)])
-def test_a_box_without_a_place_on_the_image_is_refused_by_name(td, lay, page, capsys, rect):
-    lay.meta_list = [paragraph(td, page, (0, 100, 500, 140))]
+def test_a_box_without_a_place_on_the_image_is_refused_by_name_before_anything_changes(
+        td, lay, page, capsys, rect):
+    p = paragraph(td, page, (0, 100, 500, 140))
+    g = td.Graph(page, [], 0, 200, 500, 400)
+    rule = td.Table(page, [], 0, 500, 500, 505)
+    lay.meta_list = [p, g, rule]
+    good = [box(td, "g", 10, 110, 20, 130), box(td, "caption", 10, 300, 90, 320)]
     with pytest.raises(ValueError, match=r"fill_boxs: a text box's edges must be finite numbers"):
-        lay.fill_boxs([td.Box([td.Char("x", *rect)], *rect)])
+        lay.fill_boxs(good + [td.Box([td.Char("x", *rect)], *rect)])
     assert capsys.readouterr().out == ""
+    assert lay.meta_list == [p, g, rule]
+    assert p.lines[0].boxs == [] and g.lines == [] and rule.boxs == []
+    lay.fill_boxs(good)  # the same call without the refused box: each box once
+    assert p.text == "g" and g.text == "caption"
 
 
 def test_a_picture_takes_each_box_as_a_caption_line(td, lay, page):
@@ -257,6 +269,32 @@ def test_a_paragraph_made_for_a_box_follows_the_element_above_it_in_its_column(t
     assert [m for m in scan.meta_list if m.text != "made"] == [heading, left, right]
 
 
+@pytest.mark.parametrize(
+    "rect, order",
+    [
+        # Across both columns: after the right column, which the layout lists after the left.
+        ((100, 1000, 1000, 1030), ["LEFT-TOP", "LEFT-BOTTOM", "RIGHT-COLUMN", "made"]),
+        # Under one column: after that column, before the next.
+        ((100, 1000, 400, 1030), ["LEFT-TOP", "LEFT-BOTTOM", "made", "RIGHT-COLUMN"]),
+        ((700, 1000, 1000, 1030), ["LEFT-TOP", "LEFT-BOTTOM", "RIGHT-COLUMN", "made"]),
+        # Beside the left column's first paragraph, under nothing: before the first element
+        # that starts below it.
+        ((1150, 450, 1190, 470), ["LEFT-TOP", "made", "LEFT-BOTTOM", "RIGHT-COLUMN"]),
+    ],
+)
+def test_a_paragraph_made_for_a_box_follows_everything_listed_above_it(td, scan, rect, order):
+    # Two paragraphs in the left column, one in the right, whose top lies above the left
+    # column's second paragraph.
+    elements = [paragraph(td, scan.page, rect) for rect in
+                [(0, 0, 500, 400), (0, 500, 500, 900), (600, 0, 1100, 900)]]
+    scan.meta_list = list(elements)
+    pieces = [box(td, text, *e.rect) for text, e in
+              zip(["LEFT-TOP", "LEFT-BOTTOM", "RIGHT-COLUMN"], elements)]
+    scan.fill_boxs(pieces + [box(td, "made", *rect)])
+    assert texts(scan) == order
+    assert [m for m in scan.meta_list if m.text != "made"] == elements
+
+
 def test_paragraphs_made_for_the_same_place_keep_the_engines_reading_order(td, scan, capsys):
     heading, left, right = two_columns(td, scan.page)
     scan.meta_list = [heading, left, right]
@@ -302,6 +340,65 @@ def test_a_table_receives_its_boxes_and_lays_them_into_cells(td, lay, page):
     assert lay.meta_list[0] is t
     assert [[cell.text for cell in line.boxs] for line in t.lines] == [["a", "b"], ["c", "d"]]
     assert t.boxs == []
+
+
+def framed_table(td, page, lay):
+    """A table at (100, 100) - (320, 230) whose rules frame 2 x 2 cells in (100, 100) -
+    (300, 202): its rectangle reaches past the rules to the right and below, as a table the
+    layout finds reaches a few pixels past its outer rules."""
+    lay.grid = np.zeros((600, 600), np.int64)
+    lay.block_binary = np.zeros((600, 600), np.uint8)
+    t = td.Table(page, [], 100, 100, 320, 230)
+    t.grid = lay.grid[100:231, 100:321]
+    t.binary = lay.block_binary[100:231, 100:321]
+    for row in (0, 50, 100):
+        t.grid[row:row + 3, 0:201] = 1
+    for col in (0, 100, 198):
+        t.grid[0:103, col:col + 3] = 1
+    return t
+
+
+@pytest.mark.parametrize(
+    "rect, place",
+    [
+        ((150, 212, 250, 222), 1),  # under the last rule: right after the table
+        ((302, 160, 318, 180), 1),  # beside the cells: right after it too
+        # Beside the first row, which holds no text and is dropped: above the table's cells,
+        # right before it.
+        ((302, 115, 318, 135), 0),
+    ],
+)
+def test_a_line_a_table_places_in_no_cell_stands_as_a_paragraph_beside_it(td, lay, page, capsys,
+                                                                          rect, place):
+    t = framed_table(td, page, lay)
+    after = paragraph(td, page, (0, 300, 500, 340))
+    lay.meta_list = [t, after]
+    stray, a = box(td, "stray", *rect), box(td, "a", 120, 160, 160, 180)
+    lay.fill_boxs([stray, a])
+    assert capsys.readouterr().out == "new paragraph\n"
+    made = lay.meta_list[place]
+    assert type(made) is td.Paragraph and made.page is page
+    assert [line.boxs for line in made.lines] == [[stray]] and made.text == "stray"
+    assert [m for m in lay.meta_list if m is not made] == [t, after]
+    # The table keeps its cells, and the line is held by the paragraph alone.
+    assert [[cell.text for cell in line.boxs] for line in t.lines] == [["a"]]
+    assert t.boxs == [] and t.text == "a"
+
+
+def test_a_failing_table_layout_leaves_what_was_finished_before_it(td, lay, page):
+    class Failing(td.Table):
+        def layout(self):
+            raise RuntimeError("layout failed")
+
+    heading, rule = paragraph(td, page, (0, 0, 500, 40)), td.Table(page, [], 0, 100, 500, 105)
+    failing, later = Failing(page, [], 0, 200, 500, 300), paragraph(td, page, (0, 400, 500, 440))
+    lay.meta_list = [heading, rule, failing, later]
+    meta_list = lay.meta_list
+    with pytest.raises(RuntimeError, match="layout failed"):
+        lay.fill_boxs([box(td, "1 Scope", 10, 5, 200, 35), box(td, "2 Later", 10, 405, 200, 435)])
+    assert lay.meta_list is meta_list
+    assert [type(m) for m in meta_list] == [td.Title, td.Line, Failing, td.Paragraph]
+    assert meta_list[2:] == [failing, later] and later.lines[0].chars == []
 
 
 def test_a_line_like_table_becomes_a_line_in_its_place(td, lay, page):

@@ -5,7 +5,7 @@ import numpy as np
 import pymupdf
 import pytest
 
-from ocr_pages import FORMS, AnsweringIn, BlobEngine, Sheet, unkept_lines
+from ocr_pages import FORMS, AnsweringIn, BlobEngine, ListedEngine, Sheet, unkept_lines
 
 
 class Recording(BlobEngine):
@@ -129,6 +129,29 @@ def test_a_scan_is_read_alike_whichever_form_the_engine_answers_in(td, monkeypat
         assert paragraph.text.replace(" ", "") == "".join(words)
     reference = parse_scan(td, monkeypatch, path, BlobEngine(sheet))
     assert page.json() == reference.json() and page.text == reference.text
+
+
+def test_a_line_under_a_tables_last_rule_is_kept_right_after_the_table(td, monkeypatch, tmp_path):
+    # The table the layout finds reaches a few pixels below its last rule, where the line's
+    # centre lies: the table takes the line, and no cell holds it.
+    sheet = Sheet(1123, 794)
+    cells = [[f"r{i}c{j}" for j in range(3)] for i in range(3)]
+    sheet.ruled_table([150, 330, 510, 690], [200, 222, 244, 266], cells, scale=0.5)
+    sheet.text(398, 274, "Note", 0.5)
+    zoom = 2.25  # the 96 dpi sheet rendered at zoom 3
+    labels = [(text, (x0 * zoom, y0 * zoom, x1 * zoom, y1 * zoom))
+              for x0, y0, x1, y1, text in sheet.labels[:9]]
+    engine = ListedEngine(labels + [("NOTE", (895, 590, 960, 614))])
+    page = parse_scan(td, monkeypatch, sheet.png(tmp_path / "scan.png"), engine)
+    assert unkept_lines(page.text, engine.read) == []
+    (table,) = [m for m in page.meta_list if isinstance(m, td.Table)]
+    assert [[c.text for c in line.boxs] for line in table.lines] == cells
+    assert max(table.y + c.b for line in table.lines for c in line.boxs) < 602 < table.b
+    note = page.meta_list[page.meta_list.index(table) + 1]
+    assert type(note) is td.Paragraph and note.text == "NOTE" and table.boxs == []
+    doc = page.doc
+    assert doc.text.count("NOTE") == 1 and doc.html().count("NOTE") == 1
+    assert [m["str"] for m in doc.json()["pages"][0]["meta_list"] if "str" in m].count("NOTE") == 1
 
 
 class InPolygons(BlobEngine):
