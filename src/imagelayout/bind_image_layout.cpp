@@ -145,14 +145,15 @@ void init_image_layout(py::module_& m) {
     cls.def_readwrite("cols", &ImageLayout::cols, "The image width in pixels.");
     cls.def_readwrite("meta_list", &ImageLayout::meta_list, "The elements found in the image.");
     cls.def_readwrite("page", &ImageLayout::page, "The Page the image shows, or None.");
-    // A mask set from outside carries rules of its own: the ones it holds are the drawn ones.
     cls.def_property(
         "grid", [](const ImageLayout& self) { return self.grid; },
         [](ImageLayout& self, py::object v) {
             self.grid = std::move(v);
             self.drawn_rules.reset();
         },
-        "The ruling-line mask (1 = rule pixel); None until recognize_table.");
+        "The ruling-line mask (1 = rule pixel); None until recognize_table. A mask set from "
+        "outside\nholds the rules drawn on the page: the tables found in it part their text at "
+        "those.");
     cls.def_readwrite("block_binary", &ImageLayout::block_binary,
                       "The text-block mask (1 = text block); None until recognize_table.");
     cls.def_property(

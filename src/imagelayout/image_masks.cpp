@@ -65,17 +65,11 @@ void column_rules(const cv::Mat& binary, cv::Mat& dst) {
                 binary.rows / kRuleThicknessDivisor);
 }
 
-std::vector<CellBox> rule_boxes(const cv::Mat& grid_col) {
-    std::vector<CellBox> out;
-    if (grid_col.empty()) return out;
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(grid_col, labels, stats, centroids, 8, CV_32S);
-    for (int k = 1; k < n; ++k) {
-        const int x = stats.at<int>(k, cv::CC_STAT_LEFT), y = stats.at<int>(k, cv::CC_STAT_TOP);
-        out.push_back({x, y, x + stats.at<int>(k, cv::CC_STAT_WIDTH) - 1,
-                       y + stats.at<int>(k, cv::CC_STAT_HEIGHT) - 1});
-    }
-    return out;
+std::vector<CellBox> rule_boxes(const cv::Mat& rules) {
+    if (rules.empty()) return {};
+    if (rules.type() != CV_8UC1) throw std::invalid_argument("a rule mask must be 8-bit");
+    return marked_boxes(RasterView<const std::uint8_t>(
+        rules.data, rules.rows, rules.cols, static_cast<std::ptrdiff_t>(rules.step1()), 1));
 }
 
 void text_blocks(const cv::Mat& binary, const cv::Mat& grid_row, const cv::Mat& grid_col,

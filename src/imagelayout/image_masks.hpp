@@ -8,7 +8,7 @@
 //   ink_mask(bgr, binary);                  // dark pixels, with a 10-pixel white frame
 //   row_rules(binary, grid_row);            // horizontal runs of >= W/20, thickened by W/300
 //   column_rules(binary, grid_col);         // vertical runs of >= H/20, thickened by H/300
-//   rule_boxes(grid_col);                   // the vertical rules, one box each
+//   rule_boxes(grid_col);                   // the vertical rules as boxes
 //   text_blocks(binary, grid_row, grid_col, rules, blocks);
 //   copy_marks(rules, grid);                // into the page's zero int64 ruling raster
 #pragma once
@@ -44,10 +44,10 @@ void row_rules(const cv::Mat& binary, cv::Mat& dst);
 // Vertical rules: the same turned by a quarter, with H/20 and H/300.
 void column_rules(const cv::Mat& binary, cv::Mat& dst);
 
-// The vertical rules of a column-rule mask (column_rules) as the cells each covers: the
-// bounding box of each of its 8-connected blobs. These are the rules printed on the page;
-// tables draw separators and borders into the ruling-line mask as well.
-std::vector<CellBox> rule_boxes(const cv::Mat& grid_col);
+// The rules of a rule mask (column_rules) as boxes of the cells they cover (marked_boxes):
+// the rules printed on the page, which tables tell from the separators and borders they draw
+// into the ruling-line mask.
+std::vector<CellBox> rule_boxes(const cv::Mat& rules);
 
 // The ruling-line mask (`rules`, the union of the two rule masks) and the text-block mask
 // (`blocks`): ink minus rules, blurred 5 x 5 so that dots and hairlines vanish, smeared 12

@@ -29,9 +29,12 @@ void require_strip_masks(const ImageLayout& lay, py::handle text, const char* te
                               text_name + " has shape " + shape_text(text));
 }
 
+// A table of the image, which will hold OCR lines.
 py::object new_table(py::handle page, std::int64_t x, std::int64_t y, std::int64_t r,
                      std::int64_t b) {
-    return py::cast(std::make_unique<Table>(page, py::list(), py::make_tuple(x, y, r, b)));
+    auto t = std::make_unique<Table>(page, py::list(), py::make_tuple(x, y, r, b));
+    t->estimated_places = true;
+    return py::cast(std::move(t));
 }
 
 // The previous table grown over the line-like table below it: the separators of the merge

@@ -137,7 +137,6 @@ void init_table(py::module_& m) {
     cls.def_readwrite("rows", &Table::rows, "The number of rows.");
     cls.def_readwrite("cols", &Table::cols, "The number of columns.");
     cls.def_readwrite("page_number", &Table::page_number, "A page number, 0 unless set.");
-    // A window set from outside carries rules of its own: the ones it holds are the drawn ones.
     cls.def_property(
         "grid", [](const Table& t) { return t.grid; },
         [](Table& t, py::object grid) {
@@ -147,7 +146,9 @@ void init_table(py::module_& m) {
         "The ruling window (1 = rule), a view onto the raster the table was found in; or "
         "None.\nIt lies in that raster's frame, the page as it is read (displayed, on a "
         "rotated\npage whose text reads along it), with its origin at the table's top-left "
-        "corner there.");
+        "corner there.\nA window set from outside holds the rules drawn on the page: at its "
+        "next layout a run of text\nthat reaches out of its cell falls apart at the rules it "
+        "holds then, not at the separators\nthe layout draws at the gaps of the text.");
     cls.def_readwrite("binary", &Table::binary,
                       "The text mask of the window's shape (1 = text), in the window's frame; or "
                       "None.");

@@ -9,13 +9,24 @@ namespace tessarik {
 
 namespace {
 
-// Where pieces begin (character positions), with the rule that parts the box there.
-using Cuts = std::map<std::size_t, double>;
+// Where pieces begin (character positions), with the first and the last rule (left to right)
+// that part the box there.
+struct Parting {
+    double first, last;
+};
+using Cuts = std::map<std::size_t, Parting>;
+
+void add_cut(Cuts& cuts, std::size_t k, double rule) {
+    const auto [at, added] = cuts.try_emplace(k, Parting{rule, rule});
+    if (!added) at->second.last = rule;
+}
 
 // Whether two neighbouring characters (white space between them or not) are parted by a gap.
+// Either may stand left of the other: right-to-left text, or a run a producer wrote out of
+// order, lists its characters from the right.
 bool word_gap(const CharSpan& a, const CharSpan& b, bool space_between) {
     const double height = std::max(a.b - a.y, b.b - b.y);
-    return space_between || b.x - a.r >= height / 4;
+    return space_between || std::max(b.x - a.r, a.x - b.r) >= height / 4;
 }
 
 // With their own places: at the first character of a word that a rule parts from the word
@@ -25,12 +36,12 @@ Cuts word_cuts(const std::vector<CharSpan>& chars, const std::vector<double>& ru
     std::size_t last = chars.size();  // the last character that is not white space
     for (std::size_t k = 0; k < chars.size(); ++k) {
         if (chars[k].blank) continue;
-        if (last != chars.size() && word_gap(chars[last], chars[k], k > last + 1))
+        if (last != chars.size() && word_gap(chars[last], chars[k], k > last + 1)) {
+            const double a = chars[last].centre_x(), b = chars[k].centre_x();
+            const double lo = std::min(a, b), hi = std::max(a, b);
             for (double p : rules)
-                if (chars[last].centre_x() < p && p < chars[k].centre_x()) {
-                    cuts.emplace(k, p);
-                    break;
-                }
+                if (lo < p && p < hi) add_cut(cuts, k, p);
+        }
         last = k;
     }
     return cuts;
@@ -53,12 +64,12 @@ Cuts estimated_cuts(const std::vector<CharSpan>& chars, const std::vector<double
                 std::min_element(spaces.begin(), spaces.end(), [&](std::size_t a, std::size_t b) {
                     return std::abs(chars[a].centre_x() - p) < std::abs(chars[b].centre_x() - p);
                 });
-            cuts.emplace(*nearest + 1, p);
+            add_cut(cuts, *nearest + 1, p);
             continue;
         }
         for (std::size_t k : text)
             if (chars[k].centre_x() > p) {
-                cuts.emplace(k, p);
+                add_cut(cuts, k, p);
                 break;
             }
     }
@@ -94,11 +105,13 @@ std::vector<BoxPiece> box_pieces(const std::vector<CharSpan>& chars,
     for (BoxPiece& piece : out)
         std::tie(piece.x, piece.r) = text_span(chars, piece.first, piece.end);
     if (places == CharPlaces::estimated) {
-        // Each piece lies between the rules that part it.
-        auto rule = cuts.begin();
-        for (std::size_t i = 0; i + 1 < out.size(); ++i, ++rule) {
-            out[i].r = rule->second;
-            out[i + 1].x = rule->second;
+        // Each piece lies between the rules that part it; where several rules part the box at
+        // one space (the cells between them hold nothing), the piece before it ends at the
+        // first and the piece after it begins at the last.
+        auto cut = cuts.begin();
+        for (std::size_t i = 0; i + 1 < out.size(); ++i, ++cut) {
+            out[i].r = cut->second.first;
+            out[i + 1].x = cut->second.last;
         }
     }
     return out;

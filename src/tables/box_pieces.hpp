@@ -31,8 +31,8 @@ struct CharSpan {
 // between columns x0 and x1: runs of columns set over every row of the line's middle half, no
 // wider than the line is high, left to right. A rule that begins below the line's middle or
 // ends above it (a stub reaching into a row, a rule of the rows below a band) does not cross
-// it, nor does a bar wider than the line is high (a filled band behind it). Rows and columns
-// outside the raster are unknown and hold no rule.
+// it, nor does a bar wider than the line is high (a filled band behind it). What lies outside
+// the raster is unknown: the rows and columns inside it decide.
 template <class T>
 std::vector<double> crossing_rules(const RasterView<T>& rules, double x0, double x1, double y0,
                                    double y1) {
@@ -91,15 +91,15 @@ struct BoxPiece {
 //
 // With their own places, characters that touch (the gap between them under a quarter of the
 // taller one's height, and no white space between) are one word; the box parts at a gap
-// between two words where a rule runs between their facing characters' centres. A piece lies
-// where its text does.
+// between two words where a rule runs between their facing characters' centres, whichever
+// way the characters are listed. A piece lies where its text does.
 //
 // With estimated places the gaps tell nothing: at each rule the box parts at the white space
 // whose place lies nearest the rule, or, in a box without white space (a CJK line, whose glyphs
-// are even), between the characters whose centres lie on either side of it. A piece lies
-// between the rules that part it (the box's text ends outside them), which the estimated
-// places of its characters may not: a wide gap between the texts of two cells reads as one
-// space's width.
+// are even), between the characters whose centres lie on either side of it. The estimate
+// lists the characters left to right. A piece lies between the rules that part it (the box's
+// text ends outside them), which the estimated places of its characters may not: a wide gap
+// between the texts of two cells reads as one space's width.
 //
 // White space goes with the piece before it; rules beyond the outer characters' centres part
 // nothing. A piece without text lies nowhere (NaN).

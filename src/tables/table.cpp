@@ -88,13 +88,9 @@ void Table::clip_edges() {
     add_edges();
 }
 
-bool Table::read_by_ocr() const {
-    // A table with no page has not been read by OCR.
-    return !page.is_none() && is_true(page.attr("is_ocr"));
-}
-
 void Table::deal_sub_binary() {
-    auto is_ocr = [this] { return read_by_ocr(); };
+    // A table with no page has not been read by OCR.
+    auto is_ocr = [this] { return !page.is_none() && is_true(page.attr("is_ocr")); };
     if (binary.is_none()) {
         // Without a text mask there is nothing to cut, but the cell search still rewrites
         // the window; a window with cells needs the mask.

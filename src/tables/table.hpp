@@ -24,11 +24,14 @@ public:
     py::object grid = py::none();
     py::object binary = py::none();
     py::object boxs;  // text boxes in page coordinates not yet placed into cells
-    // The rules drawn on the page under `grid`, as the cells of the window each covers.
-    // Nothing when the analysis did not say which they are: the rules `grid` holds as a layout
-    // finds them stand for them then. The window also takes the separators and borders the
-    // analysis draws, which part no text (layout).
+    // The rules drawn on the page under `grid`, as the cells of the window each covers. The
+    // window also takes the separators and borders the analysis draws, which part no text
+    // (layout). Where the analysis did not say which they are (a window set from outside), the
+    // first layout takes the rules the window holds then.
     std::optional<std::vector<CellBox>> drawn_rules;
+    // Whether the places of the characters of its text boxes are estimates: the image layout's
+    // tables hold OCR lines, whose width is shared evenly among their characters.
+    bool estimated_places = false;
     // Whether the rows are cells of the grid with rectangles relative to the table's top-left
     // corner (after a grid layout, or read from a record), rather than text lines in page
     // coordinates (after the element base's layout, or as built). Only such cells must be
@@ -53,8 +56,6 @@ public:
     bool yields_cells() const;
     // Draws the separators the text gaps imply into `grid`.
     void deal_sub_binary();
-    // Whether the table's text was read by OCR: its characters' places are then estimates.
-    bool read_by_ocr() const;
 
     // What becomes of a text box whose centre lies in no cell: it stays in `boxs`, or it goes
     // to the nearest cell (for boxes taken from page elements, whose text must not vanish).

@@ -138,29 +138,25 @@ bool blank_char(py::handle ch) {
 }
 
 // The rules drawn on the page under a table's window, as a raster of the window's shape (1 on
-// a rule): its drawn rules painted, or, where the analysis did not say which they are, the
-// rules the window holds. Taken before the layout draws its separators, which part no text.
+// a rule), painted when first asked for: most layouts part no box.
 class DrawnRaster {
 public:
-    explicit DrawnRaster(const Table& t) {
-        visit_raster(t.grid, Access::read, [&](auto g) {
-            rows_ = g.rows(), cols_ = g.cols();
+    DrawnRaster(const std::vector<CellBox>& rules, std::ptrdiff_t rows, std::ptrdiff_t cols)
+        : rules_(rules), rows_(rows), cols_(cols) {}
+
+    RasterView<const std::uint8_t> view() const {
+        if (cells_.empty() && rows_ > 0 && cols_ > 0) {
             cells_.assign(static_cast<std::size_t>(rows_ * cols_), 0);
             const RasterView<std::uint8_t> out(cells_.data(), rows_, cols_);
-            if (t.drawn_rules) {
-                for (const CellBox& r : *t.drawn_rules)
-                    out.fill(r.y0, r.x0, r.y1 + 1, r.x1 + 1, 1);
-                return;
-            }
-            for (std::ptrdiff_t y = 0; y < rows_; ++y)
-                for (std::ptrdiff_t x = 0; x < cols_; ++x) out(y, x) = g(y, x) != 0;
-        });
+            for (const CellBox& r : rules_) out.fill(r.y0, r.x0, r.y1 + 1, r.x1 + 1, 1);
+        }
+        return {cells_.data(), rows_, cols_};
     }
-    RasterView<const std::uint8_t> view() const { return {cells_.data(), rows_, cols_}; }
 
 private:
-    std::ptrdiff_t rows_ = 0, cols_ = 0;
-    std::vector<std::uint8_t> cells_;
+    const std::vector<CellBox>& rules_;
+    std::ptrdiff_t rows_, cols_;
+    mutable std::vector<std::uint8_t> cells_;
 };
 
 // A box that reaches out of its cell, read to be parted: its characters, and their places in
@@ -224,7 +220,7 @@ std::vector<Share> parted(const CellGrid& cells, const BoxText& text, const Rect
 // one line) falls apart where a rule drawn on the page crosses its line (parted).
 Placement place_boxes(const Table& t, const CellGrid& cells, const py::list& boxes,
                       const DrawnRaster& drawn, Table::Orphans orphans) {
-    const CharPlaces places = t.read_by_ocr() ? CharPlaces::estimated : CharPlaces::own;
+    const CharPlaces places = t.estimated_places ? CharPlaces::estimated : CharPlaces::own;
     Placement out;
     for (py::handle box : boxes) {
         const Rect m = moved(t, box);
@@ -359,7 +355,13 @@ void Table::layout(py::handle self, Orphans orphans) {
     lines = py::list();
     rows_are_cells = true;
     if (binary.is_none()) binary = paint_mask(*this, box_list);
-    const DrawnRaster drawn(*this);
+    // The rules of a window set from outside are the ones it holds before any layout draws its
+    // separators into it.
+    const auto [height, width] = visit_raster(grid, Access::read, [&](auto g) {
+        if (!drawn_rules) drawn_rules = marked_boxes(g);
+        return std::pair{g.rows(), g.cols()};
+    });
+    const DrawnRaster drawn(*drawn_rules, height, width);
     deal_sub_binary();
     const CellGrid cells =
         visit_raster(grid, Access::write, [](auto g) { return find_cells_from_grid(g); });
@@ -462,14 +464,19 @@ std::size_t cell_count(const Table& t) {
 // The page's drawn rules (PageReading) under a raster window `grid` whose top-left corner
 // lies at (x, y) of the page, in the window's cells; nothing when the page keeps none or the
 // corner is no cell of them.
-std::optional<std::vector<CellBox>> drawn_window(py::handle page, py::handle grid, py::handle x,
-                                                 py::handle y) {
+std::optional<std::vector<CellBox>> page_rules_under(py::handle page, py::handle grid,
+                                                     py::handle x, py::handle y) {
     auto whole = [](py::handle v) -> std::optional<std::int64_t> {
-        if (!PyLong_Check(v.ptr())) return std::nullopt;
+        // Any integer will do (numpy's too); a float names no cell.
+        const py::object n = py::reinterpret_steal<py::object>(PyNumber_Index(v.ptr()));
+        if (!n) {
+            PyErr_Clear();
+            return std::nullopt;
+        }
         int overflow = 0;
-        const long long n = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
-        if (overflow != 0 || n < 0 || n > kFarEdge) return std::nullopt;
-        return n;
+        const long long cell = PyLong_AsLongLongAndOverflow(n.ptr(), &overflow);
+        if (overflow != 0 || cell < 0 || cell > kFarEdge) return std::nullopt;
+        return cell;
     };
     const PageReading* reading = analysed_reading(page);
     if (!reading || !reading->drawn_rules || !py::hasattr(grid, "shape")) return std::nullopt;
@@ -494,7 +501,7 @@ py::tuple load_from_metas(py::handle cls, py::handle page, py::handle meta_list,
     // Its text is what the elements hand it; the raw text under it is theirs.
     t.blocks_handed = true;
     t.grid = py::reinterpret_borrow<py::object>(binary);
-    t.drawn_rules = drawn_window(page, binary, x, y);
+    t.drawn_rules = page_rules_under(page, binary, x, y);
     // Reached by name, so that a subclass's own border drawing is the one used.
     obj.attr("add_edges")();
     obj.attr("clip_edges")();

@@ -70,6 +70,9 @@ TEST(BoxPieces, OwnPlacesPartOnlyAtGapsBetweenWords) {
     gapless[2].x += 2, gapless[2].r += 2, gapless[3].x += 2, gapless[3].r += 2;  // 2 < 10 / 4
     std::vector<CharSpan> gapped = line("abcd", 0);
     gapped[2].x += 3, gapped[2].r += 3, gapped[3].x += 3, gapped[3].r += 3;  // 3 >= 10 / 4
+    // The same characters listed right to left.
+    const std::vector<CharSpan> rtl(gapped.rbegin(), gapped.rend());
+    const std::vector<CharSpan> rtl_gapless(gapless.rbegin(), gapless.rend());
     const OwnCase cases[] = {
         {"rule in the white space", line("ab  cd", 0), {18}, {0, 4}},
         {"rule through a word", line("ab  cd", 0), {5}, {0}},
@@ -80,6 +83,8 @@ TEST(BoxPieces, OwnPlacesPartOnlyAtGapsBetweenWords) {
         {"three cells", line("a b c", 0), {9, 21}, {0, 2, 4}},
         {"two rules in one gap", line("a b", 0), {8, 10}, {0, 2}},
         {"leading white space", line(" a b", 0), {15}, {0, 3}},
+        {"listed from the right", rtl, {13.5}, {0, 2}},
+        {"right to left, touching", rtl_gapless, {13}, {0}},
     };
     for (const OwnCase& c : cases)
         EXPECT_EQ(starts(box_pieces(c.chars, c.rules, CharPlaces::own)), c.starts) << c.name;
@@ -96,9 +101,10 @@ TEST(BoxPieces, EstimatedPlacesPartAtTheNearestWhiteSpace) {
     // piece lies between the rules that part it.
     EXPECT_EQ(box_pieces(row, {40, 50}, CharPlaces::estimated),
               (std::vector<BoxPiece>{{0, 5, 0, 40}, {5, 10, 40, 50}, {10, 14, 50, 84}}));
-    // Two rules nearest one space part it once, at the first.
+    // Two rules nearest one space part it once: the cells between them hold nothing, so the
+    // piece before ends at the first and the piece after begins at the last.
     EXPECT_EQ(box_pieces(row, {25, 30}, CharPlaces::estimated),
-              (std::vector<BoxPiece>{{0, 5, 0, 25}, {5, 14, 25, 84}}));
+              (std::vector<BoxPiece>{{0, 5, 0, 25}, {5, 14, 30, 84}}));
     // The same box by its own places would stay whole: the rules cross its words.
     EXPECT_EQ(starts(box_pieces(row, {40, 50}, CharPlaces::own)), (std::vector<std::size_t>{0}));
     // Without white space (a CJK line) it parts between the centres on either side.

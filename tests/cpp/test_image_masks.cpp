@@ -98,15 +98,18 @@ TEST(RuleMasks, SmallMasksGiveMasksNotErrors) {
     EXPECT_EQ(cv::countNonZero(rules), 100);
 }
 
-TEST(RuleBoxes, OneBoxPerRule) {
+TEST(RuleBoxes, ARuleIsOneBoxASkewedOneAStaircase) {
     cv::Mat col = cv::Mat::zeros(100, 80, CV_8U);
     col(cv::Rect(10, 5, 2, 90)).setTo(1);  // x 10..11, y 5..94
     col(cv::Rect(40, 0, 3, 30)).setTo(1);
-    cv::line(col, {60, 10}, {63, 80}, cv::Scalar(1), 1);  // a rule of a skewed scan
-    EXPECT_EQ(rule_boxes(col),
-              (std::vector<CellBox>{{40, 0, 42, 29}, {10, 5, 11, 94}, {60, 10, 63, 80}}));
+    col(cv::Rect(60, 10, 2, 20)).setTo(1);  // a rule of a skewed scan, one column over at y 30
+    col(cv::Rect(61, 30, 2, 20)).setTo(1);
+    EXPECT_EQ(rule_boxes(col), (std::vector<CellBox>{{40, 0, 42, 29}, {10, 5, 11, 94},
+                                                     {60, 10, 61, 29}, {61, 30, 62, 49}}));
     EXPECT_TRUE(rule_boxes(cv::Mat::zeros(10, 10, CV_8U)).empty());
     EXPECT_TRUE(rule_boxes(cv::Mat()).empty());
+    // A view into a wider mask reads its own columns only.
+    EXPECT_EQ(rule_boxes(col(cv::Rect(39, 0, 10, 40))), (std::vector<CellBox>{{1, 0, 3, 29}}));
 }
 
 TEST(TextBlocks, RulesAreTakenOutAndLettersMerge) {

@@ -161,11 +161,30 @@ def test_a_given_grid_stands_for_the_drawn_rules(td):
         chars = [td.Char(c, x + 6 * k, y, x + 6 * (k + 1), y + 10) for k, c in enumerate(text)]
         return td.Box(chars, x, y, x + 6 * len(text), y + 10)
 
-    t.boxs = [run("left    right", 10, 10), run("one  two", 70, 40)]
+    boxes = [run("left    right", 10, 10), run("one  two", 70, 40)]
+    t.boxs = list(boxes)
     t.layout()
     assert g[10:20, 34:58].any()  # the separator was drawn
     cells = [[c.text for c in row.boxs] for row in t.lines]
     assert [c for row in cells for c in row if c] == ["left    right", "one", "two"]
+    # Laid out again (as the image layout does), the separator it drew is still no rule.
+    t.boxs = list(boxes)
+    t.layout()
+    assert [[c.text for c in row.boxs] for row in t.lines] == cells
+
+
+@pytest.mark.parametrize("order, cells", [(1, ["ab", "cd"]), (-1, ["ba", "dc"])],
+                         ids=["left to right", "right to left"])
+def test_a_run_parts_however_its_characters_are_listed(td, order, cells):
+    """Right-to-left text lists its characters from the right; it parts at a rule as any run."""
+    g = np.zeros((32, 82), np.int64)
+    g[:2], g[30:], g[:, :2], g[:, 40:42], g[:, 80:] = 1, 1, 1, 1, 1
+    chars = [td.Char(c, x, 8, x + 6, 20) for c, x in zip("ab cd", [20, 26, 32, 50, 56])][::order]
+    t = td.Table(None, [], 0, 0, 81, 31)
+    t.grid, t.binary = g, np.zeros(g.shape, np.uint8)
+    t.boxs = [td.Box(chars, 20, 8, 62, 20)]
+    t.layout()
+    assert [[c.text for c in row.boxs] for row in t.lines] == [cells]
 
 
 def test_a_cut_back_merged_cell_gives_up_the_text_of_the_places_it_leaves(td):
@@ -219,27 +238,47 @@ class RowEngine:
         return answer
 
 
-def test_a_scanned_row_read_as_one_line_parts_at_its_spaces(td, monkeypatch, tmp_path):
-    """On a scan the characters' places are estimates: a row read as one line parts at the
-    spaces nearest the rules, each text in its own cell."""
+def row_sheet():
+    """A ruled sheet of 3 x 3 cells whose labels each row's line reads, the middle row's middle
+    cell empty; and the engine that reads each row as one line."""
     sheet = Sheet(1123, 794)
     xs, ys = [150, 330, 510, 690], [200, 222, 244, 266]
     for x in xs:
         sheet.rule(x, ys[0], x, ys[-1])
     for y in ys:
         sheet.rule(xs[0], y, xs[-1], y)
-    rows = []
+    cells, rows = [], []
     for i in range(3):
-        for j in range(3):
-            sheet.text(xs[j] + 10, ys[i] + 16, f"r{i}c{j}", 0.5)
-        rows.append(sheet.labels[-3:])
-    engine = RowEngine(sheet, rows)
+        texts = ["" if (i, j) == (1, 1) else f"r{i}c{j}" for j in range(3)]
+        for j, text in enumerate(texts):
+            if text:
+                sheet.text(xs[j] + 10, ys[i] + 16, text, 0.5)
+        rows.append(sheet.labels[-len([t for t in texts if t]):])
+        cells.append(texts)
+    return sheet, cells, RowEngine(sheet, rows)
+
+
+def test_a_scanned_row_read_as_one_line_parts_at_its_spaces(td, monkeypatch, tmp_path):
+    """On a scan the characters' places are estimates: a row read as one line parts at the
+    spaces nearest the rules, each text in its own cell; across an empty cell the text after
+    the space lies past both rules."""
+    sheet, cells, engine = row_sheet()
     monkeypatch.setattr(td, "ocr_engine", engine)
     doc = td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
     with contextlib.redirect_stdout(io.StringIO()):
         doc.parse()
     page = doc.pages[0]
     [table] = page.meta_list
-    assert [[c.text for c in row.boxs] for row in table.lines] == [
-        [f"r{i}c{j}" for j in range(3)] for i in range(3)]
+    assert [[c.text for c in row.boxs] for row in table.lines] == cells
     assert unkept_lines(page.text, engine.read) == []
+
+
+def test_an_image_layout_without_a_page_parts_its_ocr_lines_alike(td, monkeypatch):
+    sheet, cells, engine = row_sheet()
+    monkeypatch.setattr(td, "ocr_engine", engine)
+    layout = td.ImageLayout(None, sheet.img.copy(), None)
+    with contextlib.redirect_stdout(io.StringIO()):
+        layout.layout_parse()
+        layout.fill_boxs(td.utils.get_text_boxs(sheet.img))
+    [table] = [m for m in layout.meta_list if isinstance(m, td.Table)]
+    assert [[c.text for c in row.boxs] for row in table.lines] == cells
