@@ -282,3 +282,31 @@ def test_an_image_layout_without_a_page_parts_its_ocr_lines_alike(td, monkeypatc
         layout.fill_boxs(td.utils.get_text_boxs(sheet.img))
     [table] = [m for m in layout.meta_list if isinstance(m, td.Table)]
     assert [[c.text for c in row.boxs] for row in table.lines] == cells
+
+
+NOTE = "备注：表中计算估值指标的收盘价日期为7月31日，数据来源为公司公告。"
+
+
+@pytest.mark.parametrize("stub", [8, 20], ids=["ending above the line", "through the line"])
+def test_a_note_under_a_table_stays_whole_across_its_column_rules(td, tmp_path, stub):
+    """A broker report's note row under a table whose column rules run on into it, short of
+    the note's line or through it: the note is one run of characters that touch, and stays
+    whole."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=595, height=842)
+    xs, ys = [60, 180, 300, 420, 540], [100, 122, 144, 166, 200]
+    for y in ys:
+        page.draw_line((60, y), (540, y), width=0.6)
+    for x in xs:
+        inner = x not in (60, 540)
+        page.draw_line((x, 100), (x, 166 + stub if inner else 200), width=0.6)
+    rows = [["公司", "收盘价", "市盈率", "评级"], ["招商银行", "35.20", "6.1", "买入"],
+            ["平安银行", "11.05", "4.3", "增持"]]
+    for i, row in enumerate(rows):
+        for j, text in enumerate(row):
+            page.insert_text((xs[j] + 6, 116 + 22 * i), text, fontsize=10, fontname="china-s")
+    page.insert_text((66, 182), NOTE, fontsize=10, fontname="china-s")
+    doc = parsed(td, pdf.tobytes())
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = doc.pages[0].meta_list
+    assert [[c.text for c in row.boxs] for row in table.lines] == rows + [["", NOTE, "", ""]]
