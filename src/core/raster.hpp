@@ -77,6 +77,12 @@ public:
         return RasterView(origin, y1 - y0, x1 - x0, row_stride_, col_stride_);
     }
 
+    // The same pixels with rows and columns swapped: what runs down the raster runs across
+    // the view.
+    RasterView transposed() const {
+        return RasterView(data_, cols_, rows_, col_stride_, row_stride_);
+    }
+
     // Sets every pixel of the clamped rectangle [y0, y1) x [x0, x1) to value.
     void fill(std::ptrdiff_t y0, std::ptrdiff_t x0, std::ptrdiff_t y1, std::ptrdiff_t x1,
               T value) const {

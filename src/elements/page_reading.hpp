@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "bridges/pymupdf/text.hpp"
 #include "core/cell_box.hpp"
 #include "core/quarter_turn.hpp"
 
@@ -30,6 +31,10 @@ struct PageReading {
     // draws, which are none of them). The tables made from the page's elements take the ones
     // under them. Nothing for a page never analysed here or read by OCR.
     std::optional<std::vector<CellBox>> drawn_rules;
+    // The characters the page's text operations show, in the frame it was analysed in: read
+    // when a table first asks which operation shows a character (text_operations), as most
+    // pages never need to know.
+    mutable std::optional<std::vector<pymupdf::TracedChar>> traced_chars;
 };
 
 // The reading of `page` when the page's analysis read it; null for a page never analysed here,
@@ -38,5 +43,16 @@ const PageReading* analysed_reading(py::handle page);
 
 // The turn `page`'s analysis read it in; the identity for a page not analysed here.
 QuarterTurn analysed_turn(py::handle page);
+
+// A character of the page's text: its code point and its centre, in the frame the page was
+// analysed in.
+struct CharAt {
+    char32_t code = 0;
+    double x = 0, y = 0;
+};
+// For each character, the text operation that shows it on `page` (the one of the same code
+// point whose box holds its centre, the nearest of several); -1 where none does, or for a page
+// not analysed here.
+std::vector<std::int64_t> text_operations(py::handle page, const std::vector<CharAt>& chars);
 
 }  // namespace tessarik

@@ -449,6 +449,9 @@ py::list get_base_metas(py::handle page_obj) {
     const bool as_displayed =
         !shown.identity() && reads_along(pymupdf::written_lines(raw), shown);
     const QuarterTurn turn = as_displayed ? shown : QuarterTurn{};
+    // Known before the tables are laid out: they ask where the page shows their characters.
+    page.analysed_turn = turn;
+    page.traced_chars.reset();
     if (!turn.identity()) raw = pymupdf::turned_raw_dict(own, raw, turn);
     py::object blocks = raw[py::str("blocks")];
     const py::object frame = pymupdf::turned_rect(unrotated, turn);
@@ -469,7 +472,6 @@ py::list get_base_metas(py::handle page_obj) {
         laid_out(page_obj, candidates.tables, pictures.list(), std::move(paragraphs));
     sort_top_down(elements);
     page.grid = raster;
-    page.analysed_turn = turn;
     return elements;
 }
 

@@ -55,6 +55,7 @@ py::object parse(py::handle page_obj) {
     // get_base_metas records it: none when an override of it gives them otherwise.
     page.analysed_turn = QuarterTurn{};
     page.drawn_rules.reset();
+    page.traced_chars.reset();
     py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
         pause.reset();

@@ -1,11 +1,16 @@
 // Where a text box that runs out of its table cell falls apart.
 //
 // A run of text is parted only by what a reader sees parting it: a rule drawn on the page
-// through its line. The cell grid also holds the separators the analysis draws at text gaps
+// across its line. The cell grid also holds the separators the analysis draws at text gaps
 // and the border it draws around a table, and its cell boundaries run wherever any of those
 // do, through group-header bands, notes rows and footnotes that no rule crosses. So a box
-// parts only where a drawn rule crosses its line, and only at a gap between its characters:
-// a rule struck through a word leaves the word whole.
+// parts only where a drawn rule crosses its line, and only between words: a rule struck
+// through a word leaves the word whole, unless the page shows the two sides in separate text
+// operations (each cell's text clipped to its cell, touching the next across the rule).
+//
+// The kernels read a run along x. A run set down the page (a sideways table, vertical CJK)
+// is read in the transposed frame: its characters `transposed()` and the rules' raster
+// `transposed()`, so that rules across it and gaps along it are found the same way.
 //
 //   auto rules = crossing_rules(drawn, x0, x1, y0, y1);          // rule middles on the line
 //   auto pieces = box_pieces(chars, rules, CharPlaces::own);     // left to right
@@ -14,18 +19,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/raster.hpp"
 
 namespace tessarik {
 
-// One character of a box, in the coordinates of the rule raster; `blank` for white space.
+// One character of a box, in the coordinates of the rule raster: `blank` for white space,
+// `code` its (first) code point, and `operation` the text operation that shows it on the page
+// (-1 where it is not known).
 struct CharSpan {
     double x = 0, y = 0, r = 0, b = 0;
     bool blank = false;
+    char32_t code = 0;
+    std::int64_t operation = -1;
+
     double centre_x() const { return (x + r) / 2; }
+    double centre_y() const { return (y + b) / 2; }
+    // Whether it has a place: edges set from outside may be NaN or infinite.
+    bool placed() const {
+        return std::isfinite(x) && std::isfinite(y) && std::isfinite(r) && std::isfinite(b);
+    }
+    CharSpan transposed() const { return {y, x, b, r, blank, code, operation}; }
 };
+
+// Whether a run's characters follow one another down (or up) the page rather than across it:
+// their centres spread further along y than along x. Characters without a place are left out.
+bool runs_down(const std::vector<CharSpan>& chars);
 
 // The middles of the rules of `rules` (any cell not 0) that cross the line of rows [y0, y1]
 // between columns x0 and x1: runs of columns set over every row of the line's middle half, no
@@ -86,20 +107,32 @@ struct BoxPiece {
     friend bool operator==(const BoxPiece&, const BoxPiece&) = default;
 };
 
+// The characters whose text operation decides whether the box parts (box_pieces): those of
+// each pair of neighbouring characters that touch, with a rule between their centres.
+std::vector<std::size_t> touching_across(const std::vector<CharSpan>& chars,
+                                         const std::vector<double>& rules);
+
 // The pieces of a box parted at the drawn rules `rules` (crossing_rules) that cross its line,
 // left to right; one piece when nothing parts it, none for a box without characters.
 //
 // With their own places, characters that touch (the gap between them under a quarter of the
-// taller one's height, and no white space between) are one word; the box parts at a gap
-// between two words where a rule runs between their facing characters' centres, whichever
-// way the characters are listed. A piece lies where its text does.
+// taller one's height, and no white space between) are one word, unless the page shows them
+// in different text operations; the box parts between two words where a rule runs between
+// their facing characters' centres, whichever way the characters are listed. A character
+// without a place stands with its word (with the one before it where no white space parts
+// them). A piece lies where its text does.
 //
-// With estimated places the gaps tell nothing: at each rule the box parts at the white space
-// whose place lies nearest the rule, or, in a box without white space (a CJK line, whose glyphs
-// are even), between the characters whose centres lie on either side of it. The estimate
-// lists the characters left to right. A piece lies between the rules that part it (the box's
-// text ends outside them), which the estimated places of its characters may not: a wide gap
-// between the texts of two cells reads as one space's width.
+// With estimated places the gaps tell nothing, and the box parts at word boundaries: a run of
+// white space, or a change of script (CJK, Latin letters, digits) between two runs of at
+// least two characters each (so "营业收入1234.5" parts, "r1c0" or "2023年" does not). Each rule
+// takes a boundary of its own, in the rules' order, the boundaries together lying as near as
+// they can to the rules. A rule left without one where others took them all lies in the gap
+// of the nearer of its neighbours' (the cells between hold nothing); in a box without any
+// boundary (a CJK line, whose glyphs are even) each rule parts between the characters whose
+// centres lie on either side of it. The estimate lists the characters left to right. A piece
+// lies between the rules that part it (the box's text ends outside them), which the estimated
+// places of its characters may not: a wide gap between the texts of two cells reads as one
+// space's width.
 //
 // White space goes with the piece before it; rules beyond the outer characters' centres part
 // nothing. A piece without text lies nowhere (NaN).

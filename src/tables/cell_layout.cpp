@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace tessarik {
@@ -105,16 +106,12 @@ std::optional<CellIndex> nearest_cell(const CellGrid& grid, double px, double py
     return best;
 }
 
-PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled) {
-    PrunedGrid out;
-    const std::size_t width = grid.empty() ? 0 : grid.front().size();
-    for (std::size_t i = 0; i < grid.size(); ++i)
-        if (std::find(filled[i].begin(), filled[i].end(), true) != filled[i].end())
-            out.rows.push_back(i);
-    for (std::size_t j = 0; j < width; ++j)
-        if (std::any_of(out.rows.begin(), out.rows.end(), [&](std::size_t i) { return filled[i][j]; }))
-            out.cols.push_back(j);
+namespace {
 
+// The kept cells of the grid's rows `rows` and columns `cols` (PrunedGrid).
+PrunedGrid covered_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled,
+                         std::vector<std::size_t> rows, std::vector<std::size_t> cols) {
+    PrunedGrid out{std::move(rows), std::move(cols), {}};
     for (std::size_t i : out.rows) {
         auto& row = out.cells.emplace_back();
         for (std::size_t j : out.cols) {
@@ -153,6 +150,31 @@ PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>
                 }
         }
     return out;
+}
+
+std::vector<std::size_t> all_of_them(std::size_t n) {
+    std::vector<std::size_t> out(n);
+    std::iota(out.begin(), out.end(), std::size_t{0});
+    return out;
+}
+
+}  // namespace
+
+PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled) {
+    std::vector<std::size_t> rows, cols;
+    const std::size_t width = grid.empty() ? 0 : grid.front().size();
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        if (std::find(filled[i].begin(), filled[i].end(), true) != filled[i].end())
+            rows.push_back(i);
+    for (std::size_t j = 0; j < width; ++j)
+        if (std::any_of(rows.begin(), rows.end(), [&](std::size_t i) { return filled[i][j]; }))
+            cols.push_back(j);
+    return covered_cells(grid, filled, std::move(rows), std::move(cols));
+}
+
+PrunedGrid cut_back_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled) {
+    return covered_cells(grid, filled, all_of_them(grid.size()),
+                         all_of_them(grid.empty() ? 0 : grid.front().size()));
 }
 
 std::optional<CellIndex> kept_cell_holding(const PrunedGrid& pruned, double px, double py) {

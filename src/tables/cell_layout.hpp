@@ -74,6 +74,9 @@ struct PrunedGrid {
 // grid: every merged cell, with or without text, covers the empty cells of its area, and
 // gives up the places another kept cell holds, so each place is shown once.
 PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled);
+// The same cells with no row or column dropped: where each merged cell is cut back, before the
+// text lying in the places it gives up has moved to the cells that hold them.
+PrunedGrid cut_back_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled);
 
 // The first kept cell that is not covered whose rectangle holds the point, as [kept row][kept
 // col]; none when no cell does.

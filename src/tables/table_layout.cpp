@@ -137,12 +137,20 @@ bool blank_char(py::handle ch) {
     return PyUnicode_Check(s.ptr()) && blank_str(s.ptr());
 }
 
+// The first code point of a character's text; 0 for none.
+char32_t char_code(py::handle ch) {
+    const py::object s = char_str(ch);
+    if (!PyUnicode_Check(s.ptr()) || PyUnicode_GetLength(s.ptr()) < 1) return 0;
+    return static_cast<char32_t>(PyUnicode_ReadChar(s.ptr(), 0));
+}
+
 // The rules drawn on the page under a table's window, as a raster of the window's shape (1 on
-// a rule), painted when first asked for: most layouts part no box.
+// a rule), painted when first asked for: most layouts part no box. It keeps its own copy of
+// the rules: reading the boxes runs a caller's code, which may set the table's window anew.
 class DrawnRaster {
 public:
-    DrawnRaster(const std::vector<CellBox>& rules, std::ptrdiff_t rows, std::ptrdiff_t cols)
-        : rules_(rules), rows_(rows), cols_(cols) {}
+    DrawnRaster(std::vector<CellBox> rules, std::ptrdiff_t rows, std::ptrdiff_t cols)
+        : rules_(std::move(rules)), rows_(rows), cols_(cols) {}
 
     RasterView<const std::uint8_t> view() const {
         if (cells_.empty() && rows_ > 0 && cols_ > 0) {
@@ -154,7 +162,7 @@ public:
     }
 
 private:
-    const std::vector<CellBox>& rules_;
+    std::vector<CellBox> rules_;
     std::ptrdiff_t rows_, cols_;
     mutable std::vector<std::uint8_t> cells_;
 };
@@ -171,48 +179,114 @@ BoxText box_text(const Table& t, py::handle box) {
     for (py::handle ch : box.attr("chars")) {
         const Rect c = moved(t, ch);
         out.chars.push_back(py::reinterpret_borrow<py::object>(ch));
-        out.spans.push_back({c.x.value(), c.y.value(), c.r.value(), c.b.value(), blank_char(ch)});
+        out.spans.push_back({c.x.value(), c.y.value(), c.r.value(), c.b.value(), blank_char(ch),
+                             char_code(ch)});
+    }
+    return out;
+}
+
+// Glyph boxes flatter than this (some Type3 and broken-metric fonts) give a line no middle
+// half for a rule to cross: such a line is measured by its cell.
+constexpr double kFlatLine = 2;
+
+// A box's line as the kernels read it, along x: a run set down the page is transposed, with
+// the rules' raster.
+struct RunLine {
+    bool down = false;
+    std::vector<CharSpan> spans;
+    double y0 = 0, y1 = 0;  // the line's extent across the run
+};
+
+RunLine run_line(const BoxText& text, const Rect& m, const CellRect& own) {
+    RunLine line{runs_down(text.spans), text.spans};
+    if (line.down)
+        for (CharSpan& s : line.spans) s = s.transposed();
+    line.y0 = (line.down ? m.x : m.y).value();
+    line.y1 = (line.down ? m.r : m.b).value();
+    if (!(line.y1 - line.y0 >= kFlatLine)) {
+        line.y0 = static_cast<double>(line.down ? own.x : own.y);
+        line.y1 = static_cast<double>(line.down ? own.r : own.b);
+        for (CharSpan& s : line.spans) s.y = line.y0, s.b = line.y1;
+    }
+    return line;
+}
+
+// Which text operations show the characters that touch across a rule: only then does a run
+// ask its page (whose trace of text operations is read once, when first asked).
+void mark_operations(const Table& t, const BoxText& text, std::vector<CharSpan>& spans,
+                     const std::vector<double>& rules) {
+    const std::vector<std::size_t> facing = touching_across(spans, rules);
+    if (facing.empty()) return;
+    std::vector<CharAt> at;
+    for (std::size_t k : facing) {
+        const CharSpan& c = text.spans[k];  // table coordinates, as the page reads them
+        at.push_back({c.code, c.centre_x() + t.x.value(), c.centre_y() + t.y.value()});
+    }
+    const std::vector<std::int64_t> operations = text_operations(t.page, at);
+    for (std::size_t i = 0; i < facing.size(); ++i) spans[facing[i]].operation = operations[i];
+}
+
+// The shares of a parted box whose pieces go to the cells `at`: neighbouring pieces of one
+// cell are one share. A cell's text loses the white space at its ends, which stood in the gap
+// a rule crosses (white space alone is no text of a cell's); the white space between two
+// shares of one cell stays.
+std::vector<Share> shares_of(const BoxText& text, const RunLine& line,
+                             const std::vector<BoxPiece>& pieces,
+                             const std::vector<CellIndex>& at) {
+    std::vector<std::pair<CellIndex, BoxPiece>> runs;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && at[i] == at[i - 1]) {
+            runs.back().second.end = pieces[i].end;
+            runs.back().second.r = pieces[i].r;
+        } else {
+            runs.emplace_back(at[i], pieces[i]);
+        }
+    }
+    const double across = (line.y0 + line.y1) / 2;
+    const std::vector<CharSpan>& spans = text.spans;
+    std::vector<Share> out;
+    for (auto run = runs.begin(); run != runs.end(); ++run) {
+        auto same_cell = [&](const auto& o) { return o.first == run->first; };
+        std::size_t a = run->second.first, z = run->second.end;
+        if (std::none_of(runs.begin(), run, same_cell))
+            while (a < z && spans[a].blank) ++a;
+        if (std::none_of(run + 1, runs.end(), same_cell))
+            while (z > a && spans[z - 1].blank) --z;
+        if (a == z) continue;
+        const double along = run->second.centre_x();
+        Share share{run->first, py::list(), line.down ? across : along,
+                    line.down ? along : across};
+        for (std::size_t k = a; k < z; ++k) share.chars.append(text.chars[k]);
+        out.push_back(std::move(share));
     }
     return out;
 }
 
 // The shares of a box whose own cell is `home` but which reaches out of it, when it falls
 // apart at the rules drawn across its line (box_pieces): each piece goes to the cell that holds
-// its place on the line (cells_of_pieces), neighbouring pieces of one cell stay one share, and a
-// share loses the white space at its ends, which stood in the gap the rule crosses (white space
-// alone is no text of a cell's). Nothing when the box stays whole.
-std::vector<Share> parted(const CellGrid& cells, const BoxText& text, const Rect& m,
-                          const DrawnRaster& drawn, CharPlaces places, CellIndex home) {
-    const std::vector<CharSpan>& spans = text.spans;
-    const auto [lo, hi] = std::minmax_element(
-        spans.begin(), spans.end(),
-        [](const CharSpan& a, const CharSpan& b) { return a.centre_x() < b.centre_x(); });
-    if (lo == spans.end()) return {};
-    const std::vector<double> rules =
-        crossing_rules(drawn.view(), lo->centre_x(), hi->centre_x(), m.y.value(), m.b.value());
-    const std::vector<BoxPiece> pieces = box_pieces(spans, rules, places);
+// its place on the line (cells_of_pieces). Nothing when the box stays whole.
+std::vector<Share> parted(const Table& t, const CellGrid& cells, const BoxText& text,
+                          const Rect& m, const DrawnRaster& drawn, CharPlaces places,
+                          CellIndex home) {
+    RunLine line = run_line(text, m, cells[home.row][home.col]);
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const CharSpan& s : line.spans)
+        if (s.placed()) lo = std::min(lo, s.centre_x()), hi = std::max(hi, s.centre_x());
+    if (!(lo <= hi)) return {};
+    const auto view = line.down ? drawn.view().transposed() : drawn.view();
+    const std::vector<double> rules = crossing_rules(view, lo, hi, line.y0, line.y1);
+    if (rules.empty()) return {};
+    if (places == CharPlaces::own) mark_operations(t, text, line.spans, rules);
+    const std::vector<BoxPiece> pieces = box_pieces(line.spans, rules, places);
     if (pieces.size() < 2) return {};
-    const double cy = m.centre_y().value();
+    const double across = (line.y0 + line.y1) / 2;
     std::vector<std::pair<double, double>> centres;
-    for (const BoxPiece& p : pieces) centres.emplace_back(p.centre_x(), cy);
+    for (const BoxPiece& p : pieces)
+        centres.push_back(line.down ? std::pair{across, p.centre_x()}
+                                    : std::pair{p.centre_x(), across});
     const std::vector<CellIndex> at = cells_of_pieces(cells, home, centres);
     if (std::all_of(at.begin(), at.end(), [&](CellIndex c) { return c == home; })) return {};
-
-    std::vector<Share> out;
-    for (std::size_t i = 0; i < pieces.size();) {
-        std::size_t j = i;
-        while (j + 1 < pieces.size() && at[j + 1] == at[i]) ++j;
-        std::size_t a = pieces[i].first, z = pieces[j].end;
-        while (a < z && spans[a].blank) ++a;
-        while (z > a && spans[z - 1].blank) --z;
-        if (a < z) {
-            Share share{at[i], py::list(), (pieces[i].x + pieces[j].r) / 2, cy};
-            for (std::size_t k = a; k < z; ++k) share.chars.append(text.chars[k]);
-            out.push_back(std::move(share));
-        }
-        i = j + 1;
-    }
-    return out;
+    return shares_of(text, line, pieces, at);
 }
 
 // Every box goes to the cell that holds its centre. One that reaches out of that cell (a
@@ -230,7 +304,8 @@ Placement place_boxes(const Table& t, const CellGrid& cells, const py::list& box
             continue;
         }
         if (!within(cells[home->row][home->col], m)) {
-            std::vector<Share> shares = parted(cells, box_text(t, box), m, drawn, places, *home);
+            std::vector<Share> shares =
+                parted(t, cells, box_text(t, box), m, drawn, places, *home);
             if (!shares.empty()) {
                 for (Share& s : shares) out.shares.push_back(std::move(s));
                 continue;
@@ -373,6 +448,9 @@ void Table::layout(py::handle self, Orphans orphans) {
         if (PyList_Check(boxs.ptr())) replace_contents(boxs, placed.remaining);
         else boxs = placed.remaining;
     }
+    // Text lying in a place a cut-back cell gave up moves first, so that its row or column is
+    // not dropped as one without text; the pruned grid's cells are cut back once more.
+    follow_cut_backs(placed.shares, cut_back_cells(cells, filled_cells(cells, placed.shares)));
     const PrunedGrid pruned = prune_cells(cells, filled_cells(cells, placed.shares));
     follow_cut_backs(placed.shares, pruned);
     std::vector<py::object> row_lines =

@@ -50,6 +50,17 @@ TEST(CrossingRules, ABarWiderThanTheLineIsHighIsNoRule) {
     EXPECT_EQ(crossing_rules(rules.view(), 0, 99, 10, 20), (std::vector<double>{95}));
 }
 
+// A line of text set from x, each character `w` wide and 10 high, spaces blank, with code
+// points.
+std::vector<CharSpan> line(const std::u32string& text, double x, double w = 6) {
+    std::vector<CharSpan> out;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const double left = x + static_cast<double>(k) * w;
+        out.push_back({left, 0, left + w, 10, text[k] == U' ', text[k]});
+    }
+    return out;
+}
+
 // The first character of each piece.
 std::vector<std::size_t> starts(const std::vector<BoxPiece>& pieces) {
     std::vector<std::size_t> out;
@@ -101,10 +112,14 @@ TEST(BoxPieces, EstimatedPlacesPartAtTheNearestWhiteSpace) {
     // piece lies between the rules that part it.
     EXPECT_EQ(box_pieces(row, {40, 50}, CharPlaces::estimated),
               (std::vector<BoxPiece>{{0, 5, 0, 40}, {5, 10, 40, 50}, {10, 14, 50, 84}}));
-    // Two rules nearest one space part it once: the cells between them hold nothing, so the
-    // piece before ends at the first and the piece after begins at the last.
+    // Each rule takes a space of its own, though both lie nearest the first.
     EXPECT_EQ(box_pieces(row, {25, 30}, CharPlaces::estimated),
-              (std::vector<BoxPiece>{{0, 5, 0, 25}, {5, 14, 30, 84}}));
+              (std::vector<BoxPiece>{{0, 5, 0, 25}, {5, 10, 25, 30}, {10, 14, 30, 84}}));
+    // Two rules and one space: the rule left without one lies in the same gap (the cells
+    // between hold nothing), so the piece before ends at the first and the piece after begins
+    // at the last.
+    EXPECT_EQ(box_pieces(line("r1c0 r1c2", 0), {25, 45}, CharPlaces::estimated),
+              (std::vector<BoxPiece>{{0, 5, 0, 25}, {5, 9, 45, 54}}));
     // The same box by its own places would stay whole: the rules cross its words.
     EXPECT_EQ(starts(box_pieces(row, {40, 50}, CharPlaces::own)), (std::vector<std::size_t>{0}));
     // Without white space (a CJK line) it parts between the centres on either side.
@@ -117,6 +132,96 @@ TEST(BoxPieces, EstimatedPlacesPartAtTheNearestWhiteSpace) {
               (std::vector<std::size_t>{0}));
     EXPECT_EQ(starts(box_pieces(line("   ", 0), {9}, CharPlaces::estimated)),
               (std::vector<std::size_t>{0}));
+}
+
+TEST(BoxPieces, EstimatedPlacesPartAtWordBoundariesOneRuleEach) {
+    struct Case {
+        const char* name;
+        std::u32string text;
+        std::vector<double> rules;
+        std::vector<std::size_t> starts;
+    };
+    // Characters 6 wide from 0; rules between the cells the texts stand in.
+    const Case cases[] = {
+        // A change of script is a boundary; the space nearer the first rule goes to the
+        // second, whose only boundary it is.
+        {"CJK then digits", U"营业收入1234.5 5678.9", {40, 70}, {0, 4, 11}},
+        {"letters then digits", U"Revenue1234.5 5678.9", {45, 75}, {0, 7, 14}},
+        // A sign or an opening bracket goes with the number after it.
+        {"a sign leads the number", U"净利润-12.5 3", {20, 50}, {0, 3, 9}},
+        {"a bracket leads", U"收入(12) 3", {14, 40}, {0, 2, 7}},
+        // Runs of one character are no word of their own: "r1c0" and "2023年" stay whole,
+        // though the rule lies nearer a change of script inside them.
+        {"labels", U"r1c0 r1c2", {25, 45}, {0, 5}},
+        {"a year", U"2023年 营业", {14}, {0, 6}},
+        {"spaces first by distance", U"ab cd ef", {16, 34}, {0, 3, 6}},
+        // No boundary at all: between the characters on either side of each rule.
+        {"one script, no space", U"营业收入合计", {17}, {0, 3}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(starts(box_pieces(line(c.text, 0), c.rules, CharPlaces::estimated)), c.starts)
+            << c.name;
+}
+
+TEST(BoxPieces, TextOfAnotherOperationPartsWhereItTouches) {
+    // "abcd" whose characters touch, a rule between b and c.
+    auto shown = [](std::int64_t ab, std::int64_t cd) {
+        std::vector<CharSpan> chars = line("abcd", 0);
+        chars[0].operation = chars[1].operation = ab;
+        chars[2].operation = chars[3].operation = cd;
+        return chars;
+    };
+    EXPECT_EQ(starts(box_pieces(shown(1, 2), {12}, CharPlaces::own)),
+              (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(starts(box_pieces(shown(1, 1), {12}, CharPlaces::own)),
+              (std::vector<std::size_t>{0}));
+    EXPECT_EQ(starts(box_pieces(shown(1, -1), {12}, CharPlaces::own)),
+              (std::vector<std::size_t>{0}));
+    // Without a rule between them, operations part nothing.
+    EXPECT_EQ(starts(box_pieces(shown(1, 2), {7}, CharPlaces::own)),
+              (std::vector<std::size_t>{0}));
+}
+
+TEST(BoxPieces, TouchingAcrossNamesTheCharactersWhoseOperationsDecide) {
+    EXPECT_EQ(touching_across(line("abcd", 0), {12}), (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(touching_across(line("abcdef", 0), {12, 24}),
+              (std::vector<std::size_t>{1, 2, 3, 4}));
+    EXPECT_EQ(touching_across(line("abc", 0), {6, 12}), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_TRUE(touching_across(line("ab cd", 0), {15}).empty());  // a word gap parts anyway
+    EXPECT_TRUE(touching_across(line("abcd", 0), {}).empty());
+}
+
+TEST(BoxPieces, ACharacterWithoutAPlaceStandsWithItsWord) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<CharSpan> chars = line("ab cd", 0);
+    chars[1].x = chars[1].r = nan;  // 'b', facing the gap
+    EXPECT_EQ(starts(box_pieces(chars, {15}, CharPlaces::own)), (std::vector<std::size_t>{0, 3}));
+    chars = line("ab cd", 0);
+    chars[3].y = nan;  // 'c', after the gap
+    EXPECT_EQ(starts(box_pieces(chars, {15}, CharPlaces::own)), (std::vector<std::size_t>{0, 3}));
+    chars = line("ab cd", 0);
+    chars[3].x = nan;
+    EXPECT_EQ(starts(box_pieces(chars, {15}, CharPlaces::estimated)),
+              (std::vector<std::size_t>{0, 3}));
+}
+
+TEST(RunsDown, TheAxisTheCentresSpreadAlong) {
+    std::vector<CharSpan> across = line("abc", 0);
+    EXPECT_FALSE(runs_down(across));
+    std::vector<CharSpan> down;
+    for (const CharSpan& c : across) down.push_back(c.transposed());
+    EXPECT_TRUE(runs_down(down));
+    down[0].x = std::numeric_limits<double>::quiet_NaN();  // left out
+    EXPECT_TRUE(runs_down(down));
+    EXPECT_FALSE(runs_down({}));
+}
+
+TEST(CrossingRules, RulesAcrossARunSetDownThePage) {
+    // A run down column 10..20 of the raster, rows 0..99; a rule across it at row 40.
+    Canvas<> rules(100, 40);
+    rules.block(40, 0, 42, 40);
+    EXPECT_EQ(crossing_rules(rules.view().transposed(), 0, 99, 10, 20), (std::vector<double>{41}));
+    EXPECT_TRUE(crossing_rules(rules.view(), 0, 39, 10, 20).empty());
 }
 
 }  // namespace

@@ -193,6 +193,22 @@ TEST(PruneCells, CrossingAreasGiveWayToThePlacesOtherCellsHold) {
     }
 }
 
+// Before the text of the places a cut-back cell gives up has moved, no row or column may be
+// dropped: the text may lie in a row that holds none of its own.
+TEST(CutBackCells, EveryRowAndColumnStays) {
+    // "down into a cell with text" above: the first column and, but for the text c gives up,
+    // the second row hold no text.
+    const CellGrid g = {{{0, 0, 100, 30}, {100, 0, 200, 57, 2, 1}, {200, 0, 297, 30}},
+                        {{0, 30, 100, 57}, {100, 30, 297, 57, 1, 2}, {200, 30, 297, 57}}};
+    const Filled filled = {{false, true, true}, {false, false, false}};
+    const PrunedGrid p = cut_back_cells(g, filled);
+    EXPECT_EQ(p.rows, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(p.cols, (std::vector<std::size_t>{0, 1, 2}));
+    // c keeps both rows now; the place under d is its own.
+    EXPECT_EQ(spans_of(p), (Spans{{{1, 1}, {2, 1}, {1, 1}}, {{1, 1}, {0, 0}, {1, 1}}}));
+    EXPECT_EQ(prune_cells(g, filled).rows, (std::vector<std::size_t>{0}));
+}
+
 TEST(PruneCells, NoTextLeavesNothing) {
     const PrunedGrid p = prune_cells(merged_header(), {{false, false}, {false, false}});
     EXPECT_TRUE(p.rows.empty() && p.cols.empty() && p.cells.empty());

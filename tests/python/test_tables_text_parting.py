@@ -1,8 +1,12 @@
 """Where a table's text falls apart: only where a rule drawn on the page crosses its line, at a
-gap between its words. Separators the analysis draws at text gaps, rule stubs, rules that begin
-below a line or end above it, and rules struck through a word leave a run whole."""
+gap between its words, or between texts the page shows in separate text operations. Separators
+the analysis draws at text gaps, rule stubs, rules that begin below a line or end above it, and
+rules struck through a word one operation shows leave a run whole. A run set down the page
+parts at the rules across it; an OCR line at its word boundaries."""
 import contextlib
 import io
+import math
+import random
 
 import numpy as np
 import pymupdf
@@ -206,9 +210,10 @@ def test_a_cut_back_merged_cell_gives_up_the_text_of_the_places_it_leaves(td):
     t.boxs = [box("A", 55, 8, 65, 20), box("B", 55, 40, 65, 52)]
     t.layout()
     # The top row's first cell ran right over both columns and is cut back to its own column:
-    # "A", centred at x 60, goes to the cell that holds that place now.
+    # "A", centred at x 60, goes to the cell that holds that place now, and the first column,
+    # left without text, is dropped.
     assert [[((c.x, c.y, c.r, c.b), c.text) for c in row.boxs] for row in t.lines] == [
-        [((0, 0, 40, 30), ""), ((40, 0, 80, 60), "AB")]]
+        [((40, 0, 80, 60), "AB")]]
     for row in t.lines:
         for cell in row.boxs:
             if cell.row_span and cell.col_span:
@@ -216,31 +221,32 @@ def test_a_cut_back_merged_cell_gives_up_the_text_of_the_places_it_leaves(td):
 
 
 class RowEngine:
-    """Reads each row of `rows` (labels of a Sheet) as one line, its texts joined by spaces,
-    its box tight around the row's ink: the line a real engine reads across a table whose
-    rules it takes for no text."""
+    """Reads each row of `rows` (labels of a Sheet) as one line, its texts joined by spaces
+    (or the row's entry of `texts`), its box tight around the row's ink: the line a real
+    engine reads across a table whose rules it takes for no text."""
 
-    def __init__(self, sheet, rows):
+    def __init__(self, sheet, rows, texts=None):
         self.sheet, self.rows, self.read = sheet, rows, []
+        self.texts = texts or [" ".join(r[4] for r in row) for row in rows]
 
     def ocr(self, img):
         full, top = _origin(img)  # the library may read a tall image in two halves
         scale = full.shape[1] / self.sheet.cols
         answer = []
-        for row in self.rows:
+        for row, text in zip(self.rows, self.texts):
             x0, x1 = min(r[0] for r in row) * scale, max(r[2] for r in row) * scale
             y0, y1 = min(r[1] for r in row) * scale - top, max(r[3] for r in row) * scale - top
             if y0 < 0 or y1 > img.shape[0]:
                 continue
-            text = " ".join(r[4] for r in row)
             answer.append([[[x0, y0], [x1, y0], [x1, y1], [x0, y1]], (text, 0.9)])
             self.read.append(text)
         return answer
 
 
-def row_sheet():
+def row_sheet(middle=None, read=None):
     """A ruled sheet of 3 x 3 cells whose labels each row's line reads, the middle row's middle
-    cell empty; and the engine that reads each row as one line."""
+    cell empty (or the middle row's inks `middle`, which the engine reads as `read`); and the
+    engine that reads each row as one line."""
     sheet = Sheet(1123, 794)
     xs, ys = [150, 330, 510, 690], [200, 222, 244, 266]
     for x in xs:
@@ -250,19 +256,35 @@ def row_sheet():
     cells, rows = [], []
     for i in range(3):
         texts = ["" if (i, j) == (1, 1) else f"r{i}c{j}" for j in range(3)]
+        if i == 1 and middle:
+            texts = middle
         for j, text in enumerate(texts):
             if text:
                 sheet.text(xs[j] + 10, ys[i] + 16, text, 0.5)
         rows.append(sheet.labels[-len([t for t in texts if t]):])
         cells.append(texts)
-    return sheet, cells, RowEngine(sheet, rows)
+    texts = [" ".join(r[4] for r in row) for row in rows]
+    if read:
+        texts[1] = read
+    return sheet, cells, RowEngine(sheet, rows, texts)
 
 
-def test_a_scanned_row_read_as_one_line_parts_at_its_spaces(td, monkeypatch, tmp_path):
-    """On a scan the characters' places are estimates: a row read as one line parts at the
-    spaces nearest the rules, each text in its own cell; across an empty cell the text after
-    the space lies past both rules."""
-    sheet, cells, engine = row_sheet()
+@pytest.mark.parametrize("read, middle", [
+    (None, None),
+    ("营业收入1234.5 5678.9", ["营业收入", "1234.5", "5678.9"]),
+    ("Revenue1234.5 5678.9", ["Revenue", "1234.5", "5678.9"]),
+    ("合计 1234.5 5678.9", ["合计", "1234.5", "5678.9"]),
+], ids=["across an empty cell", "CJK then digits", "letters then digits", "spaces"])
+def test_a_scanned_row_read_as_one_line_parts_at_its_word_boundaries(
+        td, monkeypatch, tmp_path, read, middle):
+    """On a scan the characters' places are estimates: a row read as one line parts at word
+    boundaries, each rule at one of its own (a space, or a change of script where the engine
+    wrote none: the space nearer the first rule goes to the second, whose only boundary it is),
+    each text in its own cell; across an empty cell the text after the space lies past both
+    rules."""
+    sheet, cells, engine = row_sheet(middle and ["AAAA", "1234.5", "5678.9"], read)
+    if middle:
+        cells[1] = middle
     monkeypatch.setattr(td, "ocr_engine", engine)
     doc = td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
     with contextlib.redirect_stdout(io.StringIO()):
@@ -310,3 +332,210 @@ def test_a_note_under_a_table_stays_whole_across_its_column_rules(td, tmp_path, 
     assert_each_glyph_once(doc, tmp_path / "t.docx")
     [table] = doc.pages[0].meta_list
     assert [[c.text for c in row.boxs] for row in table.lines] == rows + [["", NOTE, "", ""]]
+
+
+def clipped_cells_pdf():
+    """A listing whose second row shows each cell's text clipped to its cell: the first cell's
+    overflowing text is cut at the column rule, where the second cell's text begins, so that
+    the last glyph left of the rule and the first right of it touch (0.5 pt apart) and the
+    page's text joins them into one span."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=595, height=842)
+    for y in (100, 120, 140):
+        page.draw_line((60, y), (400, y), width=0.6)
+    for x in (60, 200, 400):
+        page.draw_line((x, 100), (x, 140), width=0.6)
+    page.insert_text((64, 114), "Name", fontsize=8, fontname="helv")
+    page.insert_text((204, 114), "Address", fontsize=8, fontname="helv")
+    x = 200 - pymupdf.get_text_length("Matthew C. & Elizab", fontname="helv", fontsize=8)
+    xref = page.get_contents()[0]
+    pdf.update_stream(xref, pdf.xref_stream(xref) + (
+        f"\nq 60 702 140 20 re W n BT /helv 8 Tf {x:.3f} 708 Td (Matthew C. & Elizabeth) Tj ET Q"
+        " q 200 702 200 20 re W n BT /helv 8 Tf 200.5 708 Td (2165 Princeton Ave) Tj ET Q"
+    ).encode())
+    return pdf
+
+
+CLIPPED_CELLS = [["Name", "Address"], ["Matthew C. & Elizab", "2165 Princeton Ave"]]
+
+
+def test_cells_clipped_at_their_rule_part_there_though_their_texts_touch(td, tmp_path):
+    doc = parsed(td, clipped_cells_pdf().tobytes())
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = doc.pages[0].meta_list
+    assert [[c.text for c in row.boxs] for row in table.lines] == CLIPPED_CELLS
+
+
+@pytest.mark.parametrize("shown, rotate", [(90, 0), (-90, 0), (90, 90), (-90, 270), (90, 270)],
+                         ids=["sideways", "sideways the other way", "turned upright",
+                              "turned upright the other way", "turned, read unturned"])
+def test_clipped_cells_part_on_pages_set_sideways_or_turned(td, tmp_path, shown, rotate):
+    """The listing shown sideways on a page (its rows running down the page), and on pages
+    turned by /Rotate, read as displayed or in the unrotated frame."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=842, height=595)
+    page.show_pdf_page(page.rect, clipped_cells_pdf(), 0, rotate=shown)
+    if rotate:
+        page.set_rotation(rotate)
+    doc = parsed(td, pdf.tobytes())
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = doc.pages[0].meta_list
+    assert sorted(c.text for row in table.lines for c in row.boxs) == sorted(
+        sum(CLIPPED_CELLS, []))
+
+
+def landscape_table():
+    """A 3 x 3 ruled table on a landscape page whose middle row is one run, each word in its
+    column."""
+    pdf = pymupdf.open()
+    pdf.new_page(width=842, height=595)
+    pdf[0].show_pdf_page(pdf[0].rect, pymupdf.open("pdf", table_pdf(
+        [full(x) for x in XS[1:3]],
+        [one_run(142, (64, "alpha"), (206, "beta"), (346, "gamma"))])), 0, clip=(0, 0, 842, 595))
+    return pdf
+
+
+@pytest.mark.parametrize("rotate", [90, -90])
+def test_a_run_set_down_the_page_parts_at_the_rules_across_it(td, tmp_path, rotate):
+    """A landscape table placed sideways on an upright page: its rows run down the page."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=595, height=842)
+    page.show_pdf_page(page.rect, landscape_table(), 0, rotate=rotate)
+    doc = parsed(td, pdf.tobytes())
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = doc.pages[0].meta_list
+    texts = [c.text for row in table.lines for c in row.boxs]
+    assert {"alpha", "beta", "gamma"} <= set(texts)
+    assert len(texts) == 9
+
+
+def test_a_sideways_table_on_a_turned_page_read_unturned_parts(td, tmp_path):
+    """A page turned by /Rotate whose body text stands upright in the unrotated frame is read
+    in that frame, where the rows of its sideways table run down the page."""
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=595, height=842)
+    page.show_pdf_page(pymupdf.Rect(40, 420, 555, 800), landscape_table(), 0, rotate=90)
+    for k in range(12):
+        page.insert_text((60, 80 + 25 * k), f"Body line {k} of the report, read upright as set.",
+                         fontsize=11)
+    page.set_rotation(90)
+    doc = parsed(td, pdf.tobytes())
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = [m for m in doc.pages[0].meta_list if type(m) is td.Table]
+    texts = [c.text for row in table.lines for c in row.boxs]
+    assert {"alpha", "beta", "gamma"} <= set(texts)
+
+
+def test_pieces_of_a_run_put_back_into_one_cell_keep_the_space_between(td):
+    """A run whose first word lies left of the table, in no cell: it stays with the run's own
+    cell (the middle one, which holds the run's centre), where it meets that cell's piece
+    with the space between them."""
+    g = np.zeros((32, 122), np.int64)
+    g[:2], g[30:] = 1, 1
+    for x in (0, 40, 80, 120):
+        g[:, x:x + 2] = 1
+    t = td.Table(None, [], 0, 0, 121, 31)
+    t.grid, t.binary = g, np.zeros(g.shape, np.uint8)
+    chars = []
+    for x, word in [(-30, "Note "), (5, "alpha "), (45, "beta "), (85, "gamma")]:
+        chars += [td.Char(c, x + 6 * k, 8, x + 6 * (k + 1), 20) for k, c in enumerate(word)]
+    t.boxs = [td.Box(chars, -30, 8, 115, 20)]  # its centre in the middle cell
+    t.layout()
+    assert [[c.text for c in row.boxs] for row in t.lines] == [["alpha", "Note beta", "gamma"]]
+
+
+def given_table(td, chars, top=8, bottom=20):
+    """A 1 x 2 table whose window is given, its column rule at x 40, holding one box of
+    `chars` from row `top` to `bottom`."""
+    g = np.zeros((32, 82), np.int64)
+    g[:2], g[30:], g[:, :2], g[:, 40:42], g[:, 80:] = 1, 1, 1, 1, 1
+    t = td.Table(None, [], 0, 0, 81, 31)
+    t.grid, t.binary = g, np.zeros(g.shape, np.uint8)
+    t.boxs = [td.Box(chars, 20, top, 62, bottom)]
+    return t
+
+
+@pytest.mark.parametrize("top, bottom, nan, cells", [
+    (14, 14.5, None, ["ab", "cd"]),        # flat glyph boxes: the line is measured by its row
+    (14, 14, None, ["ab", "cd"]),
+    (8, 20, (1, "x"), ["ab", "cd"]),       # 'b', facing the gap, without a place
+    (8, 20, (3, "r"), ["ab", "cd"]),       # 'c'
+    (8, 20, (2, "y"), ["ab", "cd"]),       # the space
+], ids=["flat", "no height", "NaN before the gap", "NaN after the gap", "NaN space"])
+def test_flat_glyphs_and_glyphs_without_a_place_part_like_any(td, top, bottom, nan, cells):
+    chars = [td.Char(c, x, top, x + 6, bottom) for c, x in zip("ab cd", [20, 26, 32, 50, 56])]
+    if nan:
+        setattr(chars[nan[0]], nan[1], math.nan)
+    t = given_table(td, chars, top, bottom)
+    t.layout()
+    assert [[c.text for c in row.boxs] for row in t.lines] == [cells]
+
+
+def test_a_layout_keeps_its_rules_while_a_box_sets_the_window_anew(td):
+    """Reading a box can run a caller's code, which may give the table a new window (and so
+    forget the rules drawn under the old one) while the layout reads the boxes: the layout
+    goes on with the rules it read, and the new window serves the next one."""
+    chars = [td.Char(c, x, 8, x + 6, 20) for c, x in zip("ab cd", [20, 26, 32, 50, 56])]
+
+    class Rewindowing(td.Box):
+        @property
+        def chars(self):
+            t.grid = np.zeros((32, 82), np.int64)
+            return chars
+
+    t = given_table(td, [])
+    t.boxs = [Rewindowing(chars, 20, 8, 62, 20)]
+    t.layout()
+    assert [[c.text for c in row.boxs] for row in t.lines] == [["ab", "cd"]]
+
+
+def random_crossing_grid(rng):
+    """A grid of 2 to 4 rows and columns of 2-px rules with pieces of rules left out (merged
+    areas, some crossing), and 1 to 8 one-letter boxes anywhere on it."""
+    rows, cols = rng.randint(2, 4), rng.randint(2, 4)
+    h, w = 30 * rows + 2, 40 * cols + 2
+    g = np.zeros((h, w), np.int64)
+    for y in range(0, h, 30):
+        g[y:y + 2] = 1
+    for x in range(0, w, 40):
+        g[:, x:x + 2] = 1
+    for _ in range(rng.randint(1, 8)):
+        if rng.random() < 0.5:
+            i, j = rng.randint(1, rows - 1), rng.randint(0, cols - 1)
+            g[30 * i:30 * i + 2, 40 * j + 2:40 * j + 40] = 0
+        else:
+            i, j = rng.randint(0, rows - 1), rng.randint(1, cols - 1)
+            g[30 * i + 2:30 * i + 30, 40 * j:40 * j + 2] = 0
+    boxes = []
+    for k in range(rng.randint(1, 8)):
+        x, y = rng.uniform(3, w - 14), rng.uniform(3, h - 14)
+        boxes.append(td_box("ABCDEFGH"[k], x, y, x + 10, y + 10))
+    return g, boxes
+
+
+def td_box(text, x0, y0, x1, y1):
+    import tessarik.document as td
+    return td.Box([td.Char(text, x0, y0, x1, y1)], x0, y0, x1, y1)
+
+
+def test_every_character_lies_in_its_cell_and_no_row_or_column_is_left_empty(td):
+    """Merged areas that cross are cut back, the text lying in the places they give up moves
+    to the cells that hold them, and only then are rows and columns without text dropped."""
+    # The listed seeds are grids where pruning before the text moved failed: a row kept with no
+    # text, or text left in a cell that no longer holds its place.
+    for seed in [*range(500), 1803, 4954, 5467, 6451, 8021, 10005, 10333, 11886]:
+        g, boxes = random_crossing_grid(random.Random(seed))
+        t = td.Table(None, [], 0, 0, g.shape[1] - 1, g.shape[0] - 1)
+        t.grid, t.binary = g, np.zeros(g.shape, np.uint8)
+        t.boxs = list(boxes)
+        t.layout()
+        held = sorted(ch.str for row in t.lines for c in row.boxs for ch in c.chars)
+        assert held == sorted(b.text for b in boxes) or t.boxs, f"seed {seed}"
+        for row in t.lines:
+            assert any(c.chars for c in row.boxs), f"seed {seed}: a row without text"
+            for c in row.boxs:
+                for ch in c.chars:
+                    cx, cy = (ch.x + ch.r) / 2, (ch.y + ch.b) / 2
+                    assert c.x <= cx <= c.r and c.y <= cy <= c.b, f"seed {seed}: {ch.str}"
+        for j in range(t.cols):
+            assert any(row.boxs[j].chars for row in t.lines), f"seed {seed}: an empty column"

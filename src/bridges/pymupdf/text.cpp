@@ -299,6 +299,25 @@ void turn_raw_lines(py::handle line_lists, const QuarterTurn& turn) {
     for (py::handle lines : line_lists) turner.lines(lines);
 }
 
+std::vector<TracedChar> traced_chars(py::handle page) {
+    static const py::handle key_seqno = interned("seqno");
+    const RawKeys& keys = raw_keys();
+    std::vector<TracedChar> out;
+    for (py::handle span : page.attr("get_texttrace")()) {
+        const auto operation = py::cast<std::int64_t>(span[key_seqno]);
+        // Each character: (code point, glyph, origin, box).
+        for (py::handle ch : span[keys.chars]) {
+            const py::tuple t = py::reinterpret_borrow<py::tuple>(ch);
+            const py::tuple box = py::reinterpret_borrow<py::tuple>(t[3]);
+            const auto code = py::cast<std::int64_t>(t[0]);  // negative where none is known
+            out.push_back({operation, code < 0 ? char32_t{0} : static_cast<char32_t>(code),
+                           {py::cast<double>(box[0]), py::cast<double>(box[1]),
+                            py::cast<double>(box[2]), py::cast<double>(box[3])}});
+        }
+    }
+    return out;
+}
+
 py::object get_text(py::handle page, py::handle option, py::handle clip, py::handle flags) {
     return page.attr("get_text")(option, "clip"_a = clip, "flags"_a = flags);
 }

@@ -4,6 +4,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "core/quarter_turn.hpp"
@@ -37,6 +39,17 @@ std::vector<WrittenLine> written_lines(py::handle raw);
 // their spans and of their characters. Each mapping is turned once however often it is
 // reached (the parts of a block cut in two share its characters).
 void turn_raw_lines(py::handle line_lists, const QuarterTurn& turn);
+
+// A character as the page's content stream shows it: the text operation that shows it (its
+// sequence number on the page), its code point and its box (left, top, right, bottom) in the
+// unrotated frame. Characters a clip hides are among them.
+struct TracedChar {
+    std::int64_t operation = -1;
+    char32_t code = 0;
+    std::array<double, 4> box{};
+};
+// Every character the page's text operations show, in their order (its "texttrace").
+std::vector<TracedChar> traced_chars(py::handle page);
 
 py::object get_text(py::handle page, py::handle option, py::handle clip, py::handle flags);
 py::object get_textpage(py::handle page, py::handle clip, py::handle flags);
