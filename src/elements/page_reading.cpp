@@ -1,7 +1,9 @@
 #include "elements/page_reading.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/box.hpp"
 
@@ -21,33 +23,68 @@ QuarterTurn analysed_turn(py::handle page) {
 
 namespace {
 
-const std::vector<pymupdf::TracedChar>& traced(const PageReading& reading, py::handle page) {
-    if (!reading.traced_chars) {
-        std::vector<pymupdf::TracedChar> chars = pymupdf::traced_chars(page.attr("own"));
-        if (const QuarterTurn& turn = *reading.analysed_turn; !turn.identity())
-            for (pymupdf::TracedChar& c : chars) c.box = turn.edges(c.box);
-        reading.traced_chars = std::move(chars);
+// The page's characters as its text operations show them, turned into the frame it was
+// analysed in; none where they cannot be read (no PDF page, a content stream the trace fails
+// on), so that nothing is known of them.
+ShownText shown_text(py::handle page, const QuarterTurn& turn) {
+    ShownText out;
+    const py::object own = py::getattr(page, "own", py::none());
+    if (own.is_none()) return out;
+    try {
+        out.chars = pymupdf::traced_chars(own);
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_Exception)) throw;
+        return out;
     }
-    return *reading.traced_chars;
+    for (pymupdf::TracedChar& c : out.chars) {
+        if (!turn.identity()) c.box = turn.edges(c.box);
+        out.widest = std::max(out.widest, c.box[2] - c.box[0]);
+        ++out.in_operation[c.operation];
+    }
+    std::sort(out.chars.begin(), out.chars.end(), [](const auto& a, const auto& b) {
+        return a.code != b.code ? a.code < b.code : a.box[0] < b.box[0];
+    });
+    return out;
+}
+
+// The operation that shows a character of code `q.code` whose box holds q's centre, the
+// nearest of several: among the characters of that code point whose left edge lies at most
+// the widest box left of it.
+ShownBy shown_at(const ShownText& text, const CharAt& q) {
+    auto by_place = [](const pymupdf::TracedChar& c, std::pair<char32_t, double> key) {
+        return c.code != key.first ? c.code < key.first : c.box[0] < key.second;
+    };
+    auto it = std::lower_bound(text.chars.begin(), text.chars.end(),
+                               std::pair{q.code, q.x - text.widest}, by_place);
+    ShownBy out;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (; it != text.chars.end() && it->code == q.code && it->box[0] <= q.x; ++it) {
+        const auto& [x0, y0, x1, y1] = it->box;
+        if (!(q.x <= x1 && y0 <= q.y && q.y <= y1)) continue;
+        const double d = std::hypot((x0 + x1) / 2 - q.x, (y0 + y1) / 2 - q.y);
+        if (d < nearest) nearest = d, out.operation = it->operation;
+    }
+    if (out.operation >= 0) out.chars = text.in_operation.at(out.operation);
+    return out;
 }
 
 }  // namespace
 
-std::vector<std::int64_t> text_operations(py::handle page, const std::vector<CharAt>& chars) {
-    std::vector<std::int64_t> out(chars.size(), -1);
+std::vector<ShownBy> text_operations(py::handle page_in, const std::vector<CharAt>& chars) {
+    std::vector<ShownBy> out(chars.size());
+    // Held, as reading the page's fields can run a caller's code, which may drop it.
+    const py::object page = py::reinterpret_borrow<py::object>(page_in);
     const PageReading* reading = analysed_reading(page);
     if (!reading || chars.empty()) return out;
-    const std::vector<pymupdf::TracedChar>& shown = traced(*reading, page);
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const CharAt& q = chars[i];
-        double nearest = std::numeric_limits<double>::infinity();
-        for (const pymupdf::TracedChar& c : shown) {
-            const auto& [x0, y0, x1, y1] = c.box;
-            if (c.code != q.code || !(x0 <= q.x && q.x <= x1 && y0 <= q.y && q.y <= y1)) continue;
-            const double d = std::hypot((x0 + x1) / 2 - q.x, (y0 + y1) / 2 - q.y);
-            if (d < nearest) nearest = d, out[i] = c.operation;
-        }
+    if (!reading->shown_text) {
+        const QuarterTurn turn = *reading->analysed_turn;
+        ShownText text = shown_text(page, turn);
+        reading = analysed_reading(page);  // the caller's code may have parsed it anew
+        if (!reading) return out;
+        reading->shown_text = std::move(text);
     }
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        if (chars[i].code != 0) out[i] = shown_at(*reading->shown_text, chars[i]);
     return out;
 }
 

@@ -9,6 +9,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,6 +21,14 @@
 namespace tessarik {
 
 namespace py = pybind11;
+
+// The characters a page's text operations show, in the frame the page was analysed in,
+// ordered to find the one at a place: by code point, then left edge.
+struct ShownText {
+    std::vector<pymupdf::TracedChar> chars;
+    double widest = 0;                             // the widest character box
+    std::map<std::int64_t, std::size_t> in_operation;  // characters each operation shows
+};
 
 struct PageReading {
     // The turn get_base_metas read the page in, from the unrotated frame of its raw text (the
@@ -31,10 +41,9 @@ struct PageReading {
     // draws, which are none of them). The tables made from the page's elements take the ones
     // under them. Nothing for a page never analysed here or read by OCR.
     std::optional<std::vector<CellBox>> drawn_rules;
-    // The characters the page's text operations show, in the frame it was analysed in: read
-    // when a table first asks which operation shows a character (text_operations), as most
-    // pages never need to know.
-    mutable std::optional<std::vector<pymupdf::TracedChar>> traced_chars;
+    // The characters the page's text operations show (text_operations): read when a table
+    // first asks, as most pages never need to know, and dropped when the analysis ends.
+    mutable std::optional<ShownText> shown_text;
 };
 
 // The reading of `page` when the page's analysis read it; null for a page never analysed here,
@@ -50,9 +59,15 @@ struct CharAt {
     char32_t code = 0;
     double x = 0, y = 0;
 };
-// For each character, the text operation that shows it on `page` (the one of the same code
-// point whose box holds its centre, the nearest of several); -1 where none does, or for a page
-// not analysed here.
-std::vector<std::int64_t> text_operations(py::handle page, const std::vector<CharAt>& chars);
+// The text operation that shows a character on its page (the one that shows a character of the
+// same code point whose box holds its centre, the nearest of several), with the number of
+// characters it shows; -1 and 0 where none does.
+struct ShownBy {
+    std::int64_t operation = -1;
+    std::size_t chars = 0;
+};
+// For each character, what shows it on `page`; nothing is known of a page not analysed here,
+// without a PDF page, or whose operations cannot be read.
+std::vector<ShownBy> text_operations(py::handle page, const std::vector<CharAt>& chars);
 
 }  // namespace tessarik

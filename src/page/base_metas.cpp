@@ -451,7 +451,7 @@ py::list get_base_metas(py::handle page_obj) {
     const QuarterTurn turn = as_displayed ? shown : QuarterTurn{};
     // Known before the tables are laid out: they ask where the page shows their characters.
     page.analysed_turn = turn;
-    page.traced_chars.reset();
+    page.shown_text.reset();
     if (!turn.identity()) raw = pymupdf::turned_raw_dict(own, raw, turn);
     py::object blocks = raw[py::str("blocks")];
     const py::object frame = pymupdf::turned_rect(unrotated, turn);

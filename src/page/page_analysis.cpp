@@ -55,7 +55,6 @@ py::object parse(py::handle page_obj) {
     // get_base_metas records it: none when an override of it gives them otherwise.
     page.analysed_turn = QuarterTurn{};
     page.drawn_rules.reset();
-    page.traced_chars.reset();
     py::object base = page_obj.attr("get_base_metas")();
     if (is_true(page.is_ocr)) {
         pause.reset();
@@ -90,6 +89,7 @@ py::object parse(py::handle page_obj) {
         if (py::isinstance<BaseElement>(m)) m.cast<BaseElement&>().blocks_handed = true;
     // Read as get_base_metas read the page, given in the frame of the page's raw text.
     turn_back(page.analysed_turn.value_or(QuarterTurn{}), new_result);
+    page.shown_text.reset();  // what the tables asked of the page's text is known now
     page.meta_list = new_result;
     page_obj.attr("fresh")();
     return py::none();

@@ -31,16 +31,11 @@ bool word_gap(const CharSpan& a, const CharSpan& b, bool space_between) {
     return space_between || std::max(b.x - a.r, a.x - b.r) >= height / 4;
 }
 
-// Text the page shows in separate operations is separate text, touching or not: each cell's
-// text clipped to its cell, the next one's beginning right after the rule.
-bool other_operation(const CharSpan& a, const CharSpan& b) {
-    return a.operation >= 0 && b.operation >= 0 && a.operation != b.operation;
-}
-
 // The rules that run between the centres of two characters.
 template <class F>
 void rules_between(const CharSpan& a, const CharSpan& b, const std::vector<double>& rules, F f) {
-    const double lo = std::min(a.centre_x(), b.centre_x()), hi = std::max(a.centre_x(), b.centre_x());
+    const double lo = std::min(a.centre_x(), b.centre_x());
+    const double hi = std::max(a.centre_x(), b.centre_x());
     for (double p : rules)
         if (lo < p && p < hi) f(p);
 }
@@ -72,7 +67,7 @@ Cuts word_cuts(const std::vector<CharSpan>& chars, const std::vector<double>& ru
     Cuts cuts;
     for_each_facing_pair(chars, [&](std::size_t a, std::size_t k, std::size_t start,
                                     bool space_between) {
-        if (word_gap(chars[a], chars[k], space_between) || other_operation(chars[a], chars[k]))
+        if (word_gap(chars[a], chars[k], space_between) || chars[k].separate)
             rules_between(chars[a], chars[k], rules, [&](double p) { add_cut(cuts, start, p); });
     });
     return cuts;
@@ -86,8 +81,10 @@ Script script_of(char32_t c) {
     if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xFF21 && c <= 0xFF3A) ||
         (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
         return Script::latin;
-    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-        (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF))
+    // Ideographs, kana and hangul; the CJK punctuation between them (U+3000..303F) is none.
+    if ((c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3040 && c <= 0x9FFF) ||
+        (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0x20000 && c <= 0x3FFFF))
         return Script::cjk;
     return Script::other;
 }
@@ -105,21 +102,6 @@ struct Boundary {
     double place;
 };
 
-// The white space between the text (`text` lists the placed characters that are not blank, in
-// order), each run of it one boundary at its middle.
-void gap_boundaries(const std::vector<CharSpan>& chars, const std::vector<std::size_t>& text,
-                    std::vector<Boundary>& out) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        std::size_t first = text[i] + 1, last = text[i + 1];  // [first, last) between them
-        while (first < last && !chars[first].blank) ++first;
-        if (first == last) continue;
-        std::size_t end = first;
-        for (std::size_t k = first; k < last; ++k)
-            if (chars[k].blank) end = k + 1;
-        out.push_back({end, (chars[first].x + chars[end - 1].r) / 2});
-    }
-}
-
 // Whether white space stands between characters a and b (a before b).
 bool blank_between(const std::vector<CharSpan>& chars, std::size_t a, std::size_t b) {
     return std::any_of(chars.begin() + static_cast<std::ptrdiff_t>(a) + 1,
@@ -127,9 +109,24 @@ bool blank_between(const std::vector<CharSpan>& chars, std::size_t a, std::size_
                        [](const CharSpan& c) { return c.blank; });
 }
 
+// The white space between the text (`text` lists the placed characters that are not blank, in
+// order): each run of it one boundary, after its last character, lying midway between the text
+// on either side.
+void gap_boundaries(const std::vector<CharSpan>& chars, const std::vector<std::size_t>& text,
+                    std::vector<Boundary>& out) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const std::size_t a = text[i], b = text[i + 1];
+        if (!blank_between(chars, a, b)) continue;
+        std::size_t end = b;
+        while (!chars[end - 1].blank) --end;  // characters without a place go with the text after
+        out.push_back({end, (chars[a].r + chars[b].x) / 2});
+    }
+}
+
 // The changes of script inside the words of the text, between runs of two or more characters
-// of one script each. Characters of no script (punctuation) join the run they stand in, but
-// signs and opening brackets lead the run after them.
+// of one script each, a run of digits excepted (what follows a number is its unit or suffix).
+// Characters of no script (punctuation) join the run they stand in, but signs and opening
+// brackets lead the run after them.
 void script_boundaries(const std::vector<CharSpan>& chars, const std::vector<std::size_t>& text,
                        std::vector<Boundary>& out) {
     struct Run {
@@ -156,7 +153,7 @@ void script_boundaries(const std::vector<CharSpan>& chars, const std::vector<std
     }
     for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
         const Run &a = runs[i], &b = runs[i + 1];
-        if (a.word == b.word && a.count >= 2 && b.count >= 2)
+        if (a.word == b.word && a.script != Script::digit && a.count >= 2 && b.count >= 2)
             out.push_back({b.start, chars[b.start].x});
     }
 }
@@ -272,16 +269,14 @@ bool runs_down(const std::vector<CharSpan>& chars) {
     return x0 <= x1 && y1 - y0 > x1 - x0;
 }
 
-std::vector<std::size_t> touching_across(const std::vector<CharSpan>& chars,
-                                         const std::vector<double>& rules) {
-    std::vector<std::size_t> out;
+std::vector<std::pair<std::size_t, std::size_t>> touching_across(
+    const std::vector<CharSpan>& chars, const std::vector<double>& rules) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
     for_each_facing_pair(chars, [&](std::size_t a, std::size_t k, std::size_t, bool between) {
         if (word_gap(chars[a], chars[k], between)) return;
         bool across = false;
         rules_between(chars[a], chars[k], rules, [&](double) { across = true; });
-        if (!across) return;
-        if (out.empty() || out.back() != a) out.push_back(a);
-        out.push_back(k);
+        if (across) out.emplace_back(a, k);
     });
     return out;
 }

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/raster.hpp"
@@ -27,13 +27,13 @@
 namespace tessarik {
 
 // One character of a box, in the coordinates of the rule raster: `blank` for white space,
-// `code` its (first) code point, and `operation` the text operation that shows it on the page
-// (-1 where it is not known).
+// `code` its (first) code point, and `separate` when the page shows it in a text of its own,
+// apart from the character before it (touching_across).
 struct CharSpan {
     double x = 0, y = 0, r = 0, b = 0;
     bool blank = false;
     char32_t code = 0;
-    std::int64_t operation = -1;
+    bool separate = false;
 
     double centre_x() const { return (x + r) / 2; }
     double centre_y() const { return (y + b) / 2; }
@@ -41,7 +41,7 @@ struct CharSpan {
     bool placed() const {
         return std::isfinite(x) && std::isfinite(y) && std::isfinite(r) && std::isfinite(b);
     }
-    CharSpan transposed() const { return {y, x, b, r, blank, code, operation}; }
+    CharSpan transposed() const { return {y, x, b, r, blank, code, separate}; }
 };
 
 // Whether a run's characters follow one another down (or up) the page rather than across it:
@@ -107,24 +107,26 @@ struct BoxPiece {
     friend bool operator==(const BoxPiece&, const BoxPiece&) = default;
 };
 
-// The characters whose text operation decides whether the box parts (box_pieces): those of
-// each pair of neighbouring characters that touch, with a rule between their centres.
-std::vector<std::size_t> touching_across(const std::vector<CharSpan>& chars,
-                                         const std::vector<double>& rules);
+// The neighbouring characters (the one before, the one after) that touch with a rule between
+// their centres: whether the box parts there depends on whether the page shows them as one
+// text (the after one's `separate`).
+std::vector<std::pair<std::size_t, std::size_t>> touching_across(
+    const std::vector<CharSpan>& chars, const std::vector<double>& rules);
 
 // The pieces of a box parted at the drawn rules `rules` (crossing_rules) that cross its line,
 // left to right; one piece when nothing parts it, none for a box without characters.
 //
 // With their own places, characters that touch (the gap between them under a quarter of the
 // taller one's height, and no white space between) are one word, unless the page shows them
-// in different text operations; the box parts between two words where a rule runs between
+// as separate texts (`separate`); the box parts between two words where a rule runs between
 // their facing characters' centres, whichever way the characters are listed. A character
 // without a place stands with its word (with the one before it where no white space parts
 // them). A piece lies where its text does.
 //
 // With estimated places the gaps tell nothing, and the box parts at word boundaries: a run of
-// white space, or a change of script (CJK, Latin letters, digits) between two runs of at
-// least two characters each (so "营业收入1234.5" parts, "r1c0" or "2023年" does not). Each rule
+// white space, or a change of script from CJK or Latin letters to another (CJK, Latin letters,
+// digits) between two runs of at least two characters each: "营业收入1234.5" parts, while
+// "r1c0", "2023年" or "1234.5万元" (a number with its unit) does not. Each rule
 // takes a boundary of its own, in the rules' order, the boundaries together lying as near as
 // they can to the rules. A rule left without one where others took them all lies in the gap
 // of the nearer of its neighbours' (the cells between hold nothing); in a box without any

@@ -109,7 +109,7 @@ std::optional<CellIndex> nearest_cell(const CellGrid& grid, double px, double py
 namespace {
 
 // The kept cells of the grid's rows `rows` and columns `cols` (PrunedGrid).
-PrunedGrid covered_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled,
+PrunedGrid kept_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled,
                          std::vector<std::size_t> rows, std::vector<std::size_t> cols) {
     PrunedGrid out{std::move(rows), std::move(cols), {}};
     for (std::size_t i : out.rows) {
@@ -152,7 +152,7 @@ PrunedGrid covered_cells(const CellGrid& grid, const std::vector<std::vector<boo
     return out;
 }
 
-std::vector<std::size_t> all_of_them(std::size_t n) {
+std::vector<std::size_t> every_index(std::size_t n) {
     std::vector<std::size_t> out(n);
     std::iota(out.begin(), out.end(), std::size_t{0});
     return out;
@@ -169,12 +169,12 @@ PrunedGrid prune_cells(const CellGrid& grid, const std::vector<std::vector<bool>
     for (std::size_t j = 0; j < width; ++j)
         if (std::any_of(rows.begin(), rows.end(), [&](std::size_t i) { return filled[i][j]; }))
             cols.push_back(j);
-    return covered_cells(grid, filled, std::move(rows), std::move(cols));
+    return kept_cells(grid, filled, std::move(rows), std::move(cols));
 }
 
 PrunedGrid cut_back_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled) {
-    return covered_cells(grid, filled, all_of_them(grid.size()),
-                         all_of_them(grid.empty() ? 0 : grid.front().size()));
+    return kept_cells(grid, filled, every_index(grid.size()),
+                      every_index(grid.empty() ? 0 : grid.front().size()));
 }
 
 std::optional<CellIndex> kept_cell_holding(const PrunedGrid& pruned, double px, double py) {

@@ -132,16 +132,18 @@ bool within(const CellRect& c, const Rect& m) {
            m.b.value() <= v(c.b);
 }
 
-bool blank_char(py::handle ch) {
+// A character's place on the line (moved into table coordinates), whether it is white space,
+// and its first code point (0 for none).
+CharSpan char_span(const Table& t, py::handle ch) {
+    const Rect c = moved(t, ch);
+    CharSpan out{c.x.value(), c.y.value(), c.r.value(), c.b.value()};
     const py::object s = char_str(ch);
-    return PyUnicode_Check(s.ptr()) && blank_str(s.ptr());
-}
-
-// The first code point of a character's text; 0 for none.
-char32_t char_code(py::handle ch) {
-    const py::object s = char_str(ch);
-    if (!PyUnicode_Check(s.ptr()) || PyUnicode_GetLength(s.ptr()) < 1) return 0;
-    return static_cast<char32_t>(PyUnicode_ReadChar(s.ptr(), 0));
+    if (PyUnicode_Check(s.ptr())) {
+        out.blank = blank_str(s.ptr());
+        if (PyUnicode_GetLength(s.ptr()) > 0)
+            out.code = static_cast<char32_t>(PyUnicode_ReadChar(s.ptr(), 0));
+    }
+    return out;
 }
 
 // The rules drawn on the page under a table's window, as a raster of the window's shape (1 on
@@ -177,10 +179,8 @@ struct BoxText {
 BoxText box_text(const Table& t, py::handle box) {
     BoxText out;
     for (py::handle ch : box.attr("chars")) {
-        const Rect c = moved(t, ch);
         out.chars.push_back(py::reinterpret_borrow<py::object>(ch));
-        out.spans.push_back({c.x.value(), c.y.value(), c.r.value(), c.b.value(), blank_char(ch),
-                             char_code(ch)});
+        out.spans.push_back(char_span(t, ch));
     }
     return out;
 }
@@ -194,36 +194,46 @@ constexpr double kFlatLine = 2;
 struct RunLine {
     bool down = false;
     std::vector<CharSpan> spans;
-    double y0 = 0, y1 = 0;  // the line's extent across the run
+    double across0 = 0, across1 = 0;  // the line's extent across the run
+    double middle() const { return (across0 + across1) / 2; }
 };
 
 RunLine run_line(const BoxText& text, const Rect& m, const CellRect& own) {
     RunLine line{runs_down(text.spans), text.spans};
     if (line.down)
         for (CharSpan& s : line.spans) s = s.transposed();
-    line.y0 = (line.down ? m.x : m.y).value();
-    line.y1 = (line.down ? m.r : m.b).value();
-    if (!(line.y1 - line.y0 >= kFlatLine)) {
-        line.y0 = static_cast<double>(line.down ? own.x : own.y);
-        line.y1 = static_cast<double>(line.down ? own.r : own.b);
-        for (CharSpan& s : line.spans) s.y = line.y0, s.b = line.y1;
+    line.across0 = (line.down ? m.x : m.y).value();
+    line.across1 = (line.down ? m.r : m.b).value();
+    if (!(line.across1 - line.across0 >= kFlatLine)) {
+        line.across0 = static_cast<double>(line.down ? own.x : own.y);
+        line.across1 = static_cast<double>(line.down ? own.r : own.b);
+        for (CharSpan& s : line.spans) s.y = line.across0, s.b = line.across1;
     }
     return line;
 }
 
-// Which text operations show the characters that touch across a rule: only then does a run
-// ask its page (whose trace of text operations is read once, when first asked).
-void mark_operations(const Table& t, const BoxText& text, std::vector<CharSpan>& spans,
-                     const std::vector<double>& rules) {
-    const std::vector<std::size_t> facing = touching_across(spans, rules);
-    if (facing.empty()) return;
+// Marks the characters the page shows as texts of their own, apart from the touching one
+// before them across a rule: report writers show each cell's text clipped to its cell, the
+// next cell's text beginning right after the rule. A text operation of one character is a
+// glyph placed on its own (some producers set every glyph of a word so), which parts nothing.
+// Only such pairs make a run ask its page, which reads its text operations once.
+void mark_separate_texts(const Table& t, const BoxText& text, std::vector<CharSpan>& spans,
+                         const std::vector<double>& rules) {
+    const auto pairs = touching_across(spans, rules);
+    if (pairs.empty()) return;
     std::vector<CharAt> at;
-    for (std::size_t k : facing) {
-        const CharSpan& c = text.spans[k];  // table coordinates, as the page reads them
-        at.push_back({c.code, c.centre_x() + t.x.value(), c.centre_y() + t.y.value()});
+    for (const auto& [a, k] : pairs)
+        for (std::size_t i : {a, k}) {
+            const CharSpan& c = text.spans[i];  // table coordinates, as the page reads them
+            at.push_back({c.code, c.centre_x() + t.x.value(), c.centre_y() + t.y.value()});
+        }
+    const std::vector<ShownBy> shown = text_operations(t.page, at);
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const ShownBy &a = shown[2 * p], &k = shown[2 * p + 1];
+        spans[pairs[p].second].separate = a.operation >= 0 && k.operation >= 0 &&
+                                          a.operation != k.operation && a.chars > 1 &&
+                                          k.chars > 1;
     }
-    const std::vector<std::int64_t> operations = text_operations(t.page, at);
-    for (std::size_t i = 0; i < facing.size(); ++i) spans[facing[i]].operation = operations[i];
 }
 
 // The shares of a parted box whose pieces go to the cells `at`: neighbouring pieces of one
@@ -242,7 +252,7 @@ std::vector<Share> shares_of(const BoxText& text, const RunLine& line,
             runs.emplace_back(at[i], pieces[i]);
         }
     }
-    const double across = (line.y0 + line.y1) / 2;
+    const double across = line.middle();
     const std::vector<CharSpan>& spans = text.spans;
     std::vector<Share> out;
     for (auto run = runs.begin(); run != runs.end(); ++run) {
@@ -274,12 +284,12 @@ std::vector<Share> parted(const Table& t, const CellGrid& cells, const BoxText& 
         if (s.placed()) lo = std::min(lo, s.centre_x()), hi = std::max(hi, s.centre_x());
     if (!(lo <= hi)) return {};
     const auto view = line.down ? drawn.view().transposed() : drawn.view();
-    const std::vector<double> rules = crossing_rules(view, lo, hi, line.y0, line.y1);
+    const std::vector<double> rules = crossing_rules(view, lo, hi, line.across0, line.across1);
     if (rules.empty()) return {};
-    if (places == CharPlaces::own) mark_operations(t, text, line.spans, rules);
+    if (places == CharPlaces::own) mark_separate_texts(t, text, line.spans, rules);
     const std::vector<BoxPiece> pieces = box_pieces(line.spans, rules, places);
     if (pieces.size() < 2) return {};
-    const double across = (line.y0 + line.y1) / 2;
+    const double across = line.middle();
     std::vector<std::pair<double, double>> centres;
     for (const BoxPiece& p : pieces)
         centres.push_back(line.down ? std::pair{across, p.centre_x()}
@@ -343,6 +353,16 @@ void follow_cut_backs(std::vector<Share>& shares, const PrunedGrid& pruned) {
         if (const auto to = kept_cell_holding(pruned, s.cx, s.cy))
             s.cell = {pruned.rows[to->row], pruned.cols[to->col]};
     }
+}
+
+// The kept cells, once every share has gone to the cell that holds its place: text lying in a
+// place a cut-back cell gave up moves first, so that its row or column is not dropped as one
+// without text; then rows and columns without text are dropped and the cells cut back again.
+PrunedGrid settle(const CellGrid& cells, std::vector<Share>& shares) {
+    follow_cut_backs(shares, cut_back_cells(cells, filled_cells(cells, shares)));
+    PrunedGrid pruned = prune_cells(cells, filled_cells(cells, shares));
+    follow_cut_backs(shares, pruned);
+    return pruned;
 }
 
 // The characters of each grid cell: its shares' characters, in the order of the box list.
@@ -448,11 +468,7 @@ void Table::layout(py::handle self, Orphans orphans) {
         if (PyList_Check(boxs.ptr())) replace_contents(boxs, placed.remaining);
         else boxs = placed.remaining;
     }
-    // Text lying in a place a cut-back cell gave up moves first, so that its row or column is
-    // not dropped as one without text; the pruned grid's cells are cut back once more.
-    follow_cut_backs(placed.shares, cut_back_cells(cells, filled_cells(cells, placed.shares)));
-    const PrunedGrid pruned = prune_cells(cells, filled_cells(cells, placed.shares));
-    follow_cut_backs(placed.shares, pruned);
+    const PrunedGrid pruned = settle(cells, placed.shares);
     std::vector<py::object> row_lines =
         row_lines_of(*this, cells, cell_chars(cells, placed.shares));
     py::list kept;

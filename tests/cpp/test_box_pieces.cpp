@@ -154,6 +154,9 @@ TEST(BoxPieces, EstimatedPlacesPartAtWordBoundariesOneRuleEach) {
         // though the rule lies nearer a change of script inside them.
         {"labels", U"r1c0 r1c2", {25, 45}, {0, 5}},
         {"a year", U"2023年 营业", {14}, {0, 6}},
+        // A number keeps its unit or suffix: across an empty cell the space serves both rules.
+        {"a number's unit", U"营业收入 1234.5万元", {27, 60}, {0, 5}},
+        {"a number's suffix", U"Revenue 12.5bn", {27, 60}, {0, 8}},
         {"spaces first by distance", U"ab cd ef", {16, 34}, {0, 3, 6}},
         // No boundary at all: between the characters on either side of each rule.
         {"one script, no space", U"营业收入合计", {17}, {0, 3}},
@@ -163,30 +166,22 @@ TEST(BoxPieces, EstimatedPlacesPartAtWordBoundariesOneRuleEach) {
             << c.name;
 }
 
-TEST(BoxPieces, TextOfAnotherOperationPartsWhereItTouches) {
+TEST(BoxPieces, ASeparateTextPartsWhereItTouches) {
     // "abcd" whose characters touch, a rule between b and c.
-    auto shown = [](std::int64_t ab, std::int64_t cd) {
-        std::vector<CharSpan> chars = line("abcd", 0);
-        chars[0].operation = chars[1].operation = ab;
-        chars[2].operation = chars[3].operation = cd;
-        return chars;
-    };
-    EXPECT_EQ(starts(box_pieces(shown(1, 2), {12}, CharPlaces::own)),
+    std::vector<CharSpan> chars = line("abcd", 0);
+    EXPECT_EQ(starts(box_pieces(chars, {12}, CharPlaces::own)), (std::vector<std::size_t>{0}));
+    chars[2].separate = true;
+    EXPECT_EQ(starts(box_pieces(chars, {12}, CharPlaces::own)),
               (std::vector<std::size_t>{0, 2}));
-    EXPECT_EQ(starts(box_pieces(shown(1, 1), {12}, CharPlaces::own)),
-              (std::vector<std::size_t>{0}));
-    EXPECT_EQ(starts(box_pieces(shown(1, -1), {12}, CharPlaces::own)),
-              (std::vector<std::size_t>{0}));
-    // Without a rule between them, operations part nothing.
-    EXPECT_EQ(starts(box_pieces(shown(1, 2), {7}, CharPlaces::own)),
-              (std::vector<std::size_t>{0}));
+    // Without a rule between them, a separate text parts nothing.
+    EXPECT_EQ(starts(box_pieces(chars, {7}, CharPlaces::own)), (std::vector<std::size_t>{0}));
 }
 
-TEST(BoxPieces, TouchingAcrossNamesTheCharactersWhoseOperationsDecide) {
-    EXPECT_EQ(touching_across(line("abcd", 0), {12}), (std::vector<std::size_t>{1, 2}));
-    EXPECT_EQ(touching_across(line("abcdef", 0), {12, 24}),
-              (std::vector<std::size_t>{1, 2, 3, 4}));
-    EXPECT_EQ(touching_across(line("abc", 0), {6, 12}), (std::vector<std::size_t>{0, 1, 2}));
+TEST(BoxPieces, TouchingAcrossNamesThePairsWhoseTextsDecide) {
+    using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(touching_across(line("abcd", 0), {12}), (Pairs{{1, 2}}));
+    EXPECT_EQ(touching_across(line("abcdef", 0), {12, 24}), (Pairs{{1, 2}, {3, 4}}));
+    EXPECT_EQ(touching_across(line("abc", 0), {6, 12}), (Pairs{{0, 1}, {1, 2}}));
     EXPECT_TRUE(touching_across(line("ab cd", 0), {15}).empty());  // a word gap parts anyway
     EXPECT_TRUE(touching_across(line("abcd", 0), {}).empty());
 }

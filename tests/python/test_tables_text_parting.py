@@ -274,7 +274,10 @@ def row_sheet(middle=None, read=None):
     ("营业收入1234.5 5678.9", ["营业收入", "1234.5", "5678.9"]),
     ("Revenue1234.5 5678.9", ["Revenue", "1234.5", "5678.9"]),
     ("合计 1234.5 5678.9", ["合计", "1234.5", "5678.9"]),
-], ids=["across an empty cell", "CJK then digits", "letters then digits", "spaces"])
+    ("营业收入 1234.5万元", ["营业收入", "", "1234.5万元"]),
+    ("Revenue 12.5bn", ["Revenue", "", "12.5bn"]),
+], ids=["across an empty cell", "CJK then digits", "letters then digits", "spaces",
+        "a number's unit", "a number's suffix"])
 def test_a_scanned_row_read_as_one_line_parts_at_its_word_boundaries(
         td, monkeypatch, tmp_path, read, middle):
     """On a scan the characters' places are estimates: a row read as one line parts at word
@@ -282,7 +285,8 @@ def test_a_scanned_row_read_as_one_line_parts_at_its_word_boundaries(
     wrote none: the space nearer the first rule goes to the second, whose only boundary it is),
     each text in its own cell; across an empty cell the text after the space lies past both
     rules."""
-    sheet, cells, engine = row_sheet(middle and ["AAAA", "1234.5", "5678.9"], read)
+    inks = middle and [text and "A" * len(text) for text in middle]
+    sheet, cells, engine = row_sheet(inks, read)
     if middle:
         cells[1] = middle
     monkeypatch.setattr(td, "ocr_engine", engine)
@@ -382,6 +386,46 @@ def test_clipped_cells_part_on_pages_set_sideways_or_turned(td, tmp_path, shown,
     [table] = doc.pages[0].meta_list
     assert sorted(c.text for row in table.lines for c in row.boxs) == sorted(
         sum(CLIPPED_CELLS, []))
+
+
+def struck_word_pdf(per_glyph):
+    """The 3 x 3 table whose middle row holds "Total" across the first inner rule, shown by one
+    text operation or, as some producers set every glyph, by one operation a glyph."""
+    pdf = pymupdf.open("pdf", table_pdf([full(x) for x in XS[1:3]], [(346, 142, "x")]))
+    page = pdf[0]
+    x, ops = 186.0, []
+    for text in ("Total" if per_glyph else ["Total"]):
+        ops.append(f"BT /helv 10 Tf {x:.3f} 700 Td ({text}) Tj ET")
+        x += pymupdf.get_text_length(text, fontsize=10)
+    xref = page.get_contents()[-1]
+    pdf.update_stream(xref, pdf.xref_stream(xref) + ("\n" + "\n".join(ops)).encode())
+    return pdf.tobytes()
+
+
+@pytest.mark.parametrize("per_glyph", [False, True], ids=["one operation", "a glyph each"])
+def test_a_word_struck_by_a_rule_stays_whole_however_its_glyphs_are_shown(
+        td, tmp_path, per_glyph):
+    doc = parsed(td, struck_word_pdf(per_glyph))
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = doc.pages[0].meta_list
+    assert [c.text for c in table.lines[1].boxs] == ["Total", "", "x"]
+
+
+def test_a_page_without_its_text_operations_parts_as_its_glyphs_say(td):
+    """A page analysed by a caller's own reading, with no PDF page behind it: nothing tells
+    where its texts part but their glyphs, which touch."""
+    class Given(td.Page):
+        def get_base_metas(self):
+            self.grid = np.zeros((200, 200), np.int64)
+            return []
+
+    page = Given(None, 0, 0, 0, 200, 200)
+    with contextlib.redirect_stdout(io.StringIO()):
+        page.parse()
+    t = given_table(td, [td.Char(c, x, 8, x + 6, 20) for c, x in zip("abcdefg", range(19, 61, 6))])
+    t.page = page
+    t.layout()
+    assert [[c.text for c in row.boxs] for row in t.lines] == [["abcdefg"]]
 
 
 def landscape_table():
@@ -489,6 +533,35 @@ def test_a_layout_keeps_its_rules_while_a_box_sets_the_window_anew(td):
     assert [[c.text for c in row.boxs] for row in t.lines] == [["ab", "cd"]]
 
 
+def test_asking_the_page_survives_a_caller_dropping_it(td):
+    """Reading the page's PDF page can run a caller's code, which may drop the last hold on
+    the page while the layout asks it which text operations show the table's characters."""
+    pdf = pymupdf.open()
+    pdf.new_page(width=200, height=200).insert_text((20, 20), "hello", fontsize=10)
+
+    class Dropping(td.Page):
+        table = None
+
+        @property
+        def own(self):
+            own = td.Page.own.__get__(self)
+            if Dropping.table is not None:
+                Dropping.table.page, Dropping.table = None, None
+            return own
+
+    page = Dropping(pdf, 0, 0, 0, 200, 200)
+    td.Page.own.__set__(page, pdf[0])
+    with contextlib.redirect_stdout(io.StringIO()):
+        page.parse()
+    page.meta_list = []
+    t = given_table(td, [td.Char(c, x, 8, x + 6, 20) for c, x in zip("abcdefg", range(19, 61, 6))])
+    t.page = page
+    Dropping.table = t
+    del page
+    t.layout()
+    assert [[c.text for c in row.boxs] for row in t.lines] == [["abcdefg"]]
+
+
 def random_crossing_grid(rng):
     """A grid of 2 to 4 rows and columns of 2-px rules with pieces of rules left out (merged
     areas, some crossing), and 1 to 8 one-letter boxes anywhere on it."""
@@ -529,8 +602,8 @@ def test_every_character_lies_in_its_cell_and_no_row_or_column_is_left_empty(td)
         t.grid, t.binary = g, np.zeros(g.shape, np.uint8)
         t.boxs = list(boxes)
         t.layout()
-        held = sorted(ch.str for row in t.lines for c in row.boxs for ch in c.chars)
-        assert held == sorted(b.text for b in boxes) or t.boxs, f"seed {seed}"
+        held = [ch.str for row in t.lines for c in row.boxs for ch in c.chars]
+        assert sorted(held + [b.text for b in t.boxs]) == sorted(b.text for b in boxes), seed
         for row in t.lines:
             assert any(c.chars for c in row.boxs), f"seed {seed}: a row without text"
             for c in row.boxs:
