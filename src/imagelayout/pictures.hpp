@@ -3,12 +3,14 @@
 //
 //   for (const PictureRegion& r : find_pictures(binary)) ...  // [x0, x1) x [y0, y1)
 //
-// Two working masks decide it. The long-run mask keeps horizontal runs of 50 or more ink
-// pixels, widened into bands 35 rows high; the smear mask merges letters sideways and drops
+// Two working masks find the candidates. The long-run mask keeps horizontal runs of 50 or more
+// ink pixels, widened into bands 35 rows high; the smear mask merges letters sideways and drops
 // everything thinner than 10 rows. Their outer blobs are the candidates: one taller than H/15
-// and wider than W/10 is a picture when its window of the smear mask holds a blob taller than
-// H/15 (text lines joined only by long rules are not); a lower one between W/10 and 2W/3 wide
-// is a caption of the first picture it sits just below, inside that picture's columns.
+// and wider than W/10 is a picture when, with the page's ruling lines left out of the ink, its
+// window of the smear holds a blob taller than H/15 (text lines joined only by long rules are
+// not, nor a ruled table, whose vertical rules would otherwise smear into bars as tall as the
+// table); a lower one between W/10 and 2W/3 wide is a caption of the first picture it sits
+// just below, inside that picture's columns.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -24,12 +26,22 @@ struct PictureRegion {
     friend bool operator==(const PictureRegion&, const PictureRegion&) = default;
 };
 
-// The two working masks, exposed so that they can be checked pixel for pixel.
+// The two working masks that find the candidates, exposed so that they can be checked pixel
+// for pixel.
 struct PictureMasks {
     cv::Mat long_runs;
     cv::Mat smear;
 };
 PictureMasks picture_masks(const cv::Mat& mask);
+
+// The ruling lines of a mask: straight strokes, horizontal or vertical, at least 50 pixels long
+// (the long-run length) and thinner than 10 pixels (the height below which the smear drops a
+// part). Solid blocks and frames 10 or more pixels thick are no ruling lines.
+cv::Mat ruling_lines(const cv::Mat& mask);
+
+// The smear in which a candidate must hold a tall blob to be a picture: that of the ink
+// without its ruling lines.
+cv::Mat rule_free_smear(const cv::Mat& mask);
 
 // The size tests of a candidate against the mask's rows and columns, free of rounding and,
 // in 64 bits, of overflow on masks of many millions of pixels: taller than a fifteenth of
