@@ -50,5 +50,21 @@ TEST(RasterView, StridedViewAndCheckedAccess) {
     EXPECT_EQ(data, (std::vector<int>{0, 0, 0, 4, 5, 6}));
 }
 
+TEST(RasterView, SetPixelsOfAWindow) {
+    std::vector<std::uint8_t> data = {1, 1, 0,  //
+                                      1, 1, 1,  //
+                                      0, 1, 1};
+    RasterView<std::uint8_t> r(data.data(), 3, 3);
+    EXPECT_EQ(r.count_set(), 7);
+    EXPECT_EQ(r.window(0, 0, 2, 2).count_set(), 4);
+    EXPECT_TRUE(r.window(0, 0, 2, 2).all_set());
+    EXPECT_TRUE(r.window(1, 0, 2, 3).all_set());
+    EXPECT_FALSE(r.all_set());
+    EXPECT_FALSE(r.window(2, 0, 3, 3).all_set());
+    // An empty window holds no pixel to be set.
+    EXPECT_FALSE(r.window(1, 1, 1, 3).all_set());
+    EXPECT_EQ(r.window(1, 1, 1, 3).count_set(), 0);
+}
+
 }  // namespace
 }  // namespace tessarik
