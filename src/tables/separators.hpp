@@ -52,11 +52,28 @@ void fill_rows(const RasterView<G>& grid, std::int64_t y0, std::int64_t y1, std:
     grid.fill(y0, x0, y1, x1, G(1));
 }
 
+// The columns at a cell's left that its left rule covers: each set in at least three quarters
+// of the cell's rows (a broken rule too, not a fill behind part of the row's height), a quarter
+// of the cell's width at most. A scanned page's text mask is smeared sideways, and the text of
+// the cell before can spill over the rule into them: it is no text of this cell's, and no gap
+// parts it from this cell's own.
+template <class G>
+std::int64_t left_rule_width(const RasterView<G>& grid, const CellRect& c) {
+    const auto cols = col_sums(grid.window(c.y, c.x, c.b, c.r));
+    const double most = 0.75 * static_cast<double>(c.b - c.y);
+    const std::size_t widest = cols.size() / 4;
+    std::size_t w = 0;
+    while (w < widest && static_cast<double>(cols[w]) >= most) ++w;
+    return static_cast<std::int64_t>(w);
+}
+
 // Steps 3 to 7 for one cell: draws its vertical stripes, returns its row gaps.
 template <class G, class B>
 Positions cell_gaps(const RasterView<G>& grid, const RasterView<B>& binary, const CellRect& c) {
-    auto gaps = find_middles(text_in(binary, c), 3, 1);
-    for (std::int64_t k : gaps.cols) fill_rows(grid, c.y, c.b, c.x + k, c.x + k + 2);
+    CellRect inside = c;
+    inside.x += left_rule_width(grid, c);
+    auto gaps = find_middles(text_in(binary, inside), 3, 1);
+    for (std::int64_t k : gaps.cols) fill_rows(grid, c.y, c.b, inside.x + k, inside.x + k + 2);
     // A gap right under the cell's top rule is the rule's own margin, not a text row.
     if (!gaps.rows.empty() && gaps.rows.front() < 5) gaps.rows.erase(gaps.rows.begin());
     return gaps.rows;
