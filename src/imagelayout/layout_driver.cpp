@@ -29,7 +29,9 @@ void paint_region(py::handle array, const PictureRegion& r, int value) {
 // so that no later step sees ink there.
 std::vector<py::object> take_out_pictures(ImageLayout& lay) {
     std::vector<py::object> pictures;
-    for (const PictureRegion& r : find_pictures(mask_mat(lay.binary, "binary").mat())) {
+    const ArrayMat image(lay.img, "img");
+    const ArrayMat ink = mask_mat(lay.binary, "binary");
+    for (const PictureRegion& r : find_pictures(ink.mat(), image.mat())) {
         pictures.push_back(py::cast(std::make_unique<Graph>(
             lay.page, py::list(), py::make_tuple(r.x0, r.y0, r.x1, r.y1))));
         paint_region(lay.img, r, 255);

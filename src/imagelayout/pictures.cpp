@@ -14,8 +14,15 @@ using Contours = std::vector<std::vector<cv::Point>>;
 
 // The shortest run the long-run mask keeps, which is also the shortest ruling line.
 constexpr int kLongRun = 50;
-// The smear keeps only parts at least this many rows high; a ruling line is thinner.
+// The smear keeps only parts at least this many rows high; a ruling line is thinner, and so is
+// a solid area in every direction.
 constexpr int kSmearHeight = 10;
+// Grey levels below this are dark enough for a solid area: mid-grey and darker fills, bars and
+// blocks are; the light shading of table rows and headers (a quarter grey and lighter) is not.
+constexpr double kDarkGrey = 160;
+// A solid area fills a square this wide: more than a rule 3 points thick at zoom 3 (9 pixels)
+// with the pixel or two of blur a scan adds on either side.
+constexpr int kSolidSquare = 13;
 
 // The letters of a line merged sideways, and every part lower than kSmearHeight rows dropped.
 void smear(const cv::Mat& mask, cv::Mat& dst) {
@@ -81,20 +88,29 @@ PictureMasks picture_masks(const cv::Mat& mask) {
     return out;
 }
 
-cv::Mat ruling_lines(const cv::Mat& mask) {
+cv::Mat solid_areas(const cv::Mat& image) {
+    cv::Mat grey, dark, solid;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, dark, kDarkGrey - 1, 1, cv::THRESH_BINARY_INV);
+    element_open(dark, solid, kSolidSquare, kSolidSquare);
+    return solid;
+}
+
+cv::Mat ruling_lines(const cv::Mat& mask, const cv::Mat& solid) {
     cv::Mat lines;
     cv::bitwise_or(strokes_along(mask, true), strokes_along(mask, false), lines);
+    if (!solid.empty()) cv::subtract(lines, solid, lines);
     return lines;
 }
 
-cv::Mat rule_free_smear(const cv::Mat& mask) {
+cv::Mat rule_free_smear(const cv::Mat& mask, const cv::Mat& solid) {
     cv::Mat ink, out;
-    cv::subtract(mask, ruling_lines(mask), ink);
+    cv::subtract(mask, ruling_lines(mask, solid), ink);
     smear(ink, out);
     return out;
 }
 
-std::vector<PictureRegion> find_pictures(const cv::Mat& mask) {
+std::vector<PictureRegion> find_pictures(const cv::Mat& mask, const cv::Mat& image) {
     std::vector<PictureRegion> regions;
     if (mask.empty()) return regions;
     const PictureMasks masks = picture_masks(mask);
@@ -109,7 +125,8 @@ std::vector<PictureRegion> find_pictures(const cv::Mat& mask) {
         const cv::Rect box = cv::boundingRect(*it);
         const bool wide = wider_than_tenth(box.width, w);
         if (wide && taller_than_fifteenth(box.height, h)) {
-            if (!tested) tested = rule_free_smear(mask);
+            if (!tested)
+                tested = rule_free_smear(mask, image.empty() ? image : solid_areas(image));
             if (holds_tall_blob((*tested)(box), h))
                 regions.push_back({box.x, box.y, box.x + box.width, box.y + box.height});
         } else if (wide && narrower_than_two_thirds(box.width, w)) {

@@ -1,7 +1,7 @@
 // Picture regions of a page image's ink mask: large blocks of ink, each stretched down over
 // the caption lines printed just below it.
 //
-//   for (const PictureRegion& r : find_pictures(binary)) ...  // [x0, x1) x [y0, y1)
+//   for (const PictureRegion& r : find_pictures(binary, image)) ...  // [x0, x1) x [y0, y1)
 //
 // Two working masks find the candidates. The long-run mask keeps horizontal runs of 50 or more
 // ink pixels, widened into bands 35 rows high; the smear mask merges letters sideways and drops
@@ -11,6 +11,10 @@
 // not, nor a ruled table, whose vertical rules would otherwise smear into bars as tall as the
 // table); a lower one between W/10 and 2W/3 wide is a caption of the first picture it sits
 // just below, inside that picture's columns.
+//
+// The ink mask marks a uniformly dark area only along its rim, a few pixels deep: a solid
+// block, a bar of a chart or a thick frame reaches it as thin straight strokes, as rules do.
+// Given the page image, the strokes lying on its solid dark areas are no ruling lines.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -34,14 +38,20 @@ struct PictureMasks {
 };
 PictureMasks picture_masks(const cv::Mat& mask);
 
+// The solid dark areas of a blue-green-red image: its pixels darker than grey level 160 that
+// lie in a square of such pixels 13 wide. Rules up to 3 points thick at zoom 3, with a scan's
+// blur, text and light shading are none.
+cv::Mat solid_areas(const cv::Mat& image);
+
 // The ruling lines of a mask: straight strokes, horizontal or vertical, at least 50 pixels long
 // (the long-run length) and thinner than 10 pixels (the height below which the smear drops a
-// part). Solid blocks and frames 10 or more pixels thick are no ruling lines.
-cv::Mat ruling_lines(const cv::Mat& mask);
+// part), less what lies on `solid` (solid_areas of the page image, or empty). Strokes 10 or more
+// pixels thick are no ruling lines.
+cv::Mat ruling_lines(const cv::Mat& mask, const cv::Mat& solid);
 
 // The smear in which a candidate must hold a tall blob to be a picture: that of the ink
 // without its ruling lines.
-cv::Mat rule_free_smear(const cv::Mat& mask);
+cv::Mat rule_free_smear(const cv::Mat& mask, const cv::Mat& solid);
 
 // The size tests of a candidate against the mask's rows and columns, free of rounding and,
 // in 64 bits, of overflow on masks of many millions of pixels: taller than a fifteenth of
@@ -54,7 +64,8 @@ inline bool narrower_than_two_thirds(std::int64_t width, std::int64_t cols) {
     return 3 * width < 2 * cols;
 }
 
-// The regions in the order they were accepted; an 8-bit 0/1 mask is only read.
-std::vector<PictureRegion> find_pictures(const cv::Mat& mask);
+// The regions in the order they were accepted; an 8-bit 0/1 mask is only read. `image` is the
+// page image the mask was made from, or empty (then every thin stroke is a ruling line).
+std::vector<PictureRegion> find_pictures(const cv::Mat& mask, const cv::Mat& image = {});
 
 }  // namespace tessarik

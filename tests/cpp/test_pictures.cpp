@@ -4,7 +4,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <functional>
 #include <string>
+
+#include "imagelayout/image_masks.hpp"
 
 namespace tessarik {
 namespace {
@@ -163,7 +166,7 @@ TEST(FindPictures, BlocksWithoutRulingLinesKeepTheirRectangles) {
     const Block blocks[] = {
         {"photo-like", noise, {{27, 149, 572, 449}}},
         {"solid blocks", solids, {{35, 43, 234, 277}, {325, 283, 574, 437}}},
-        {"12-pixel frame", frame, {{75, 83, 524, 417}}},
+        {"16-pixel frame", frame, {{75, 83, 524, 417}}},
         {"bar chart", chart, {{95, 199, 500, 479}}},
         {"stamp", stamp, {{123, 133, 477, 468}}},
     };
@@ -184,7 +187,46 @@ TEST(RulingLines, AreThinStraightStrokesAtLeastFiftyPixelsLong) {
     expected(cv::Rect(20, 20, 50, 2)).setTo(1);
     expected(cv::Rect(300, 20, 9, 60)).setTo(1);
     expected(cv::Rect(20, 300, 200, 9)).setTo(1);
-    EXPECT_EQ(cv::countNonZero(ruling_lines(mask) != expected), 0);
+    EXPECT_EQ(cv::countNonZero(ruling_lines(mask, {}) != expected), 0);
+}
+
+// On a page image a uniformly dark area reaches the ink mask as its rim, a few pixels deep:
+// given the image, a solid block, a chart's bars and a frame 16 pixels thick stay pictures,
+// while a ruled table whose rules are 9 pixels thick (3 points at zoom 3) is none.
+TEST(FindPictures, SolidDarkAreasOfThePageImageStayPictures) {
+    struct Page {
+        const char* name;
+        std::function<void(cv::Mat&)> draw;
+        std::size_t pictures;
+    };
+    const Page pages[] = {
+        {"solid block", [](cv::Mat& img) { img(cv::Rect(200, 300, 300, 200)).setTo(0); }, 1},
+        {"bars",
+         [](cv::Mat& img) {
+             for (int k = 0; k < 5; ++k)
+                 img(cv::Rect(190 + 90 * k, 700 - 60 * (k + 2), 50, 60 * (k + 2)))
+                     .setTo(cv::Scalar(90, 60, 30));
+         },
+         1},
+        {"16-pixel frame",
+         [](cv::Mat& img) { cv::rectangle(img, {200, 300}, {600, 600}, cv::Scalar::all(0), 16); },
+         1},
+        {"ruled table",
+         [](cv::Mat& img) {
+             for (int x : {150, 330, 510, 690}) img(cv::Rect(x, 200, 9, 409)).setTo(0);
+             for (int y = 200; y <= 600; y += 40) img(cv::Rect(150, y, 549, 9)).setTo(0);
+         },
+         0},
+    };
+    for (const Page& p : pages) {
+        cv::Mat img(1123, 794, CV_8UC3, cv::Scalar::all(255)), ink;
+        p.draw(img);
+        ink_mask(img, ink);
+        EXPECT_EQ(find_pictures(ink, img).size(), p.pictures) << p.name;
+        if (p.pictures > 0) {
+            EXPECT_EQ(find_pictures(ink).size(), 0u) << p.name << ", mask alone";
+        }
+    }
 }
 
 TEST(PictureSizes, HoldOnMasksOfBillionsOfPixels) {
