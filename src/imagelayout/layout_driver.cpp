@@ -8,6 +8,7 @@
 #include "core/ndarray.hpp"
 #include "elements/elements.hpp"
 #include "imagelayout/image_layout.hpp"
+#include "imagelayout/image_masks.hpp"
 #include "imagelayout/layout_elements.hpp"
 #include "imagelayout/mat_bridge.hpp"
 #include "imagelayout/obstacles.hpp"
@@ -46,7 +47,9 @@ void shift_right(Box& box, std::int64_t offset) {
 }
 
 // Ruled tables are cleared from the text-block copy (line-like ones stay), so that the
-// borderless layout does not see their text again.
+// borderless layout does not see their text again; with them what the mask smeared of their
+// ink past their rectangle: the edges of a scan's thick rules, which the rule masks leave in
+// the ink, would stand as columns of text beside the table.
 void clear_ruled_tables(py::handle text_copy, const py::list& tables) {
     visit_raster(text_copy, Access::write, [&](auto text) {
         using T = typename decltype(text)::value_type;
@@ -54,7 +57,8 @@ void clear_ruled_tables(py::handle text_copy, const py::list& tables) {
             const Table& table = t.cast<const Table&>();
             if (table.is_line()) continue;
             const TableRect r = pixel_rect(table);
-            text.fill(r.y, r.x, r.b + 1, r.r + 1, T(0));
+            text.fill(r.y - kTextSpillRows, r.x - kTextSpillColumns, r.b + 1 + kTextSpillRows,
+                      r.r + 1 + kTextSpillColumns, T(0));
         }
     });
 }

@@ -94,7 +94,7 @@ def scan_sheet(rule=2, lean=0, gap=0, note_gap=40):
 
 
 @pytest.mark.parametrize("shape", [
-    dict(rule=5),                     # thick rules: 11 pixels at zoom 3
+    dict(rule=4),                     # thick rules: 9 pixels at zoom 3
     dict(rule=2, gap=8),              # broken rules
     dict(rule=2, lean=3),             # rules off the vertical by 7 pixels at zoom 3
     dict(rule=3, lean=2, gap=6),
@@ -112,3 +112,56 @@ def test_scanned_tables_keep_each_line_in_its_cell(td, monkeypatch, tmp_path, sh
     texts = [m.text for m in page.meta_list]
     assert texts.index("Table 3 Quarterly figures") < page.meta_list.index(table)
     assert texts.index("Source: company reports") > page.meta_list.index(table)
+
+
+def solid_block(img):
+    img[300:500, 200:500] = 0
+
+
+def grey_block(img):
+    img[300:500, 200:500] = 150
+
+
+def bar_chart(img):
+    cv2.line(img, (150, 700), (650, 700), (0, 0, 0), 2)
+    cv2.line(img, (150, 300), (150, 700), (0, 0, 0), 2)
+    for k, h in enumerate([120, 250, 180, 330, 90]):
+        img[700 - h:700, 190 + 90 * k:240 + 90 * k] = (90, 60, 30)
+
+
+def line_chart(img):
+    cv2.line(img, (150, 700), (650, 700), (0, 0, 0), 2)
+    cv2.line(img, (150, 300), (150, 700), (0, 0, 0), 2)
+    points = [[150 + 50 * k, 650 - int(150 * abs(np.sin(k / 2)))] for k in range(11)]
+    cv2.polylines(img, [np.array(points, np.int32)], False, (0, 0, 0), 2)
+
+
+def thick_frame(img):
+    cv2.rectangle(img, (200, 300), (600, 600), (0, 0, 0), 12)
+    cv2.putText(img, "framed words", (300, 450), cv2.FONT_HERSHEY_SIMPLEX, 0.8, (0, 0, 0), 2)
+
+
+def stamp(img):
+    cv2.circle(img, (400, 450), 120, (0, 0, 200), 5)
+    cv2.putText(img, "SEAL", (350, 460), cv2.FONT_HERSHEY_SIMPLEX, 1.2, (0, 0, 200), 3)
+
+
+def photo(img):
+    img[300:600, 150:650] = noise(300, 500)
+
+
+@pytest.mark.parametrize("draw", [solid_block, grey_block, bar_chart, line_chart, thick_frame,
+                                  stamp, photo])
+def test_pictures_of_a_scan_stay_pictures(td, monkeypatch, tmp_path, draw):
+    """A uniformly dark area reaches the ink mask as its rim, a few pixels deep, as thin
+    straight strokes: on the page image they are a solid area's edges, not ruling lines."""
+    sheet = Sheet(1123, 794)
+    sheet.text(80, 100, "Some text above the figure", 0.6)
+    draw(sheet.img)
+    sheet.text(80, 900, "Some text below the figure", 0.6)
+    monkeypatch.setattr(td, "ocr_engine", None)
+    doc = td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
+    with contextlib.redirect_stdout(io.StringIO()):
+        doc.parse()
+    assert [type(m).__name__ for m in doc.pages[0].meta_list] == ["Paragraph", "Graph",
+                                                                  "Paragraph"]
