@@ -3,7 +3,7 @@
 // rule, which asks whether the element reaches over the obstacle's columns:
 //
 //   Edges e{...}, o{...};
-//   switch (trim_against(e, o, text_only_below)) { case Trimmed::top: ...; case Trimmed::bottom: ...; }
+//   switch (trim_against(e, o, text_only_below)) { case Trimmed::top: ...; ... }
 //
 // Comparisons are exact. The element may come out with its bottom above its top.
 #pragma once

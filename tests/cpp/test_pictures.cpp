@@ -160,7 +160,8 @@ TEST(FindPictures, BlocksWithoutRulingLinesKeepTheirRectangles) {
     solids(cv::Rect(350, 300, 200, 120)).setTo(1);
     frame(cv::Rect(100, 100, 400, 300)).setTo(1);
     frame(cv::Rect(112, 112, 376, 276)).setTo(0);  // 12 pixels thick
-    for (int k = 0; k < 6; ++k) chart(cv::Rect(120 + 60 * k, 400 - 40 * k, 30, 40 * k + 60)).setTo(1);
+    for (int k = 0; k < 6; ++k)
+        chart(cv::Rect(120 + 60 * k, 400 - 40 * k, 30, 40 * k + 60)).setTo(1);
     chart(cv::Rect(100, 460, 400, 2)).setTo(1);  // the axis, a ruling line
     cv::circle(stamp, {300, 300}, 150, 1, 3);     // its sides run straight for 60 rows
     const Block blocks[] = {
