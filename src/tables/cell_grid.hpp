@@ -35,6 +35,11 @@ struct CellRect {
 // Empty, or rows of equal length: one cell per slot, row-major, covered slots included.
 using CellGrid = std::vector<std::vector<CellRect>>;
 
+// How a window's rules were made: drawn (a PDF's drawings and the separators the analysis
+// draws: straight, a pixel or two thick) or scanned (a page image's: several pixels thick,
+// broken here and there, a little off the horizontal or vertical).
+enum class RuleMarks { drawn, scanned };
+
 // Row boundaries: the rising edges (with 0 in front) grouped where neighbours lie more than
 // 5 apart, first of each group.
 std::vector<std::int64_t> row_boundaries(const std::vector<std::int64_t>& edges);
@@ -101,21 +106,23 @@ V noise_floor(const std::vector<V>& shadow) {
 }
 
 // The profile with its noise floor taken off: 0 wherever no rule runs along the row (column).
+// The floor of drawn rules is the most frequent level; a scan's is noise_floor's.
 template <class V>
-std::vector<V> floored(std::vector<V> shadow) {
+std::vector<V> floored(std::vector<V> shadow, RuleMarks marks) {
     if (shadow.empty()) return shadow;
-    const V floor_level = noise_floor(shadow);
+    const V floor_level = marks == RuleMarks::scanned ? noise_floor(shadow) : mode(shadow);
     for (V& v : shadow)
         if (at_or_below_noise(v, floor_level)) v = V{0};
     return shadow;
 }
 
-// Where the floored profile rises by more than peak / 5: the first position p >= 1 of each run
-// of rises (each value above the one before) that climbs that much in all. A rule drawn
-// straight rises in one step; a scan's rule, a little off the horizontal (vertical), rises over
-// several rows (columns), none of them enough on its own.
+// Where the floored profile rises by more than peak / 5. A drawn rule rises in one step: each
+// position p >= 1 whose rise over p - 1 is that large. A scan's rule, a little off the
+// horizontal (vertical), rises over several rows (columns), none of them enough on its own:
+// the first position of each run of rises (each value above the one before) that climbs that
+// much in all.
 template <class V>
-std::vector<std::int64_t> rising_edges(const std::vector<V>& shadow) {
+std::vector<std::int64_t> rising_edges(const std::vector<V>& shadow, RuleMarks marks) {
     std::vector<std::int64_t> edges;
     if (shadow.empty()) return edges;
     const V peak = *std::max_element(shadow.begin(), shadow.end());
@@ -133,7 +140,9 @@ std::vector<std::int64_t> rising_edges(const std::vector<V>& shadow) {
             continue;
         }
         std::size_t top = p;
-        while (top + 1 < shadow.size() && shadow[top] < shadow[top + 1]) ++top;
+        while (marks == RuleMarks::scanned && top + 1 < shadow.size() &&
+               shadow[top] < shadow[top + 1])
+            ++top;
         if (climb(shadow[p - 1], shadow[top]) > step) edges.push_back(static_cast<std::int64_t>(p));
         p = top + 1;
     }
@@ -197,25 +206,26 @@ struct RuleEdges {
 };
 
 template <class T>
-RuleEdges<ProfileValue<T>> rule_edges(const RasterView<T>& grid) {
+RuleEdges<ProfileValue<T>> rule_edges(const RasterView<T>& grid, RuleMarks marks) {
     const auto sums = row_and_col_sums(grid);
-    RuleEdges<ProfileValue<T>> out{floored(sums.rows), floored(sums.cols), {}, {}};
-    out.rows = rising_edges(out.row_profile);
-    out.cols = rising_edges(out.col_profile);
+    RuleEdges<ProfileValue<T>> out{floored(sums.rows, marks), floored(sums.cols, marks), {}, {}};
+    out.rows = rising_edges(out.row_profile, marks);
+    out.cols = rising_edges(out.col_profile, marks);
     out.rows.insert(out.rows.begin(), 0);
     out.cols.insert(out.cols.begin(), 0);
     return out;
 }
 
 template <class T>
-Boundaries boundaries(const RasterView<T>& grid) {
+Boundaries boundaries(const RasterView<T>& grid, RuleMarks marks) {
     Boundaries out;
-    const auto edges = rule_edges(grid);  // before any rule of the grid is rewritten
+    const auto edges = rule_edges(grid, marks);  // before any rule of the grid is rewritten
     out.rows = row_boundaries(edges.rows);
     for (std::int64_t row : out.rows) out.row_rule_ends.push_back(rule_end(edges.row_profile, row));
     for (const auto& group : column_groups(edges.cols)) {
         const std::int64_t start = group.front(), end = rule_end(edges.col_profile, group.back());
-        const bool slanted = start > 0 && end < grid.cols() - 3 &&
+        const bool slanted = marks == RuleMarks::scanned && start > 0 &&
+                             end < grid.cols() - 3 &&
                              climb_length(edges.col_profile, start) >= kSlantClimb;
         if (group.size() == 1 && !slanted) {
             out.cols.push_back(start);
@@ -262,49 +272,58 @@ private:
 };
 
 // Where a slot's probes begin: past the rule along its top and the rule along its left, at
-// least 5 pixels in. Within the band of the rule that begins at the slot's top (left)
-// boundary, the rows set across nine tenths of the slot's width (the columns set in three
-// quarters of its rows) are that rule where it runs along this slot, however thick, however far
-// off the horizontal (vertical) it runs there and broken here and there as a scan's rules are;
-// the probe begins past the last of them. A bar that fills only part of a row is no rule.
+// least 5 pixels in. Drawn rules are thin: the probes begin 5 pixels in. A scan's rule may be
+// thicker: within the band of the rule that begins at the slot's top (left) boundary, the rows
+// set across nine tenths of the slot's width (the columns set in three quarters of its rows)
+// are that rule where it runs along this slot, however thick, however far off the horizontal
+// (vertical) it runs there and broken here and there; the probe begins past the last of them.
+// A bar that fills only part of a row is no rule.
 template <class T>
 std::pair<std::int64_t, std::int64_t> probe_starts(const RasterView<T>& grid,
                                                    const Boundaries& bd, std::size_t m,
-                                                   std::size_t n, std::int64_t probe) {
+                                                   std::size_t n, std::int64_t probe,
+                                                   RuleMarks marks) {
     const std::int64_t top = bd.rows[m], bottom = bd.rows[m + 1];
     const std::int64_t left = bd.cols[n], right = bd.cols[n + 1];
     std::int64_t y = top + probe;
-    const double across = 0.9 * static_cast<double>(right - left);
-    for (std::int64_t r = top; r < std::min(bd.row_rule_ends[m], bottom); ++r)
-        if (static_cast<double>(grid.window(r, left, r + 1, right).count_set()) >= across)
-            y = std::max(y, r + 1);
+    if (marks == RuleMarks::scanned) {
+        const double across = 0.9 * static_cast<double>(right - left);
+        for (std::int64_t r = top; r < std::min(bd.row_rule_ends[m], bottom); ++r)
+            if (static_cast<double>(grid.window(r, left, r + 1, right).count_set()) >= across)
+                y = std::max(y, r + 1);
+    }
     y = std::min(y, bottom - 1);
     std::int64_t x = left + probe;
-    const double most = 0.75 * static_cast<double>(bottom - y);
-    for (std::int64_t c = left; c < std::min(bd.col_rule_ends[n], right); ++c)
-        if (static_cast<double>(grid.window(y, c, bottom, c + 1).count_set()) >= most)
-            x = std::max(x, c + 1);
+    if (marks == RuleMarks::scanned) {
+        const double most = 0.75 * static_cast<double>(bottom - y);
+        for (std::int64_t c = left; c < std::min(bd.col_rule_ends[n], right); ++c)
+            if (static_cast<double>(grid.window(y, c, bottom, c + 1).count_set()) >= most)
+                x = std::max(x, c + 1);
+    }
     return {y, std::min(x, right - 1)};
 }
 
 // Probes every slot's right (lower) side with a strip where the rule at its right (lower)
-// boundary begins, 5 pixels wide or as wide as that rule's band, less the rows (columns) of the
-// rule along its top (left), which crosses it (probe_starts). The right side is probed from 5
-// columns before its boundary as well: separators painted cell by cell at each row's own text
-// gap stand a few columns either side of one another, and a row whose separator is too short
-// to count as a rule of its own is still closed by it.
+// boundary begins, 5 pixels wide (or, for a scan's rules, as wide as that rule's band), less
+// the rows (columns) of the rule along its top (left), which crosses it (probe_starts). The
+// right side is probed from 5 columns before its boundary as well: separators painted cell by
+// cell at each row's own text gap stand a few columns either side of one another, and a row
+// whose separator is too short to count as a rule of its own is still closed by it.
 template <class T>
-SlotSides slot_sides(const RasterView<T>& grid, const Boundaries& bd) {
+SlotSides slot_sides(const RasterView<T>& grid, const Boundaries& bd, RuleMarks marks) {
     constexpr std::int64_t probe = 5;
+    const bool scanned = marks == RuleMarks::scanned;
     const std::size_t rows = bd.rows.size() - 1, cols = bd.cols.size() - 1;
     std::vector<bool> right_open, lower_open;
     for (std::size_t m = 0; m < rows; ++m)
         for (std::size_t n = 0; n < cols; ++n) {
             const std::int64_t bottom = bd.rows[m + 1];
             const std::int64_t left = bd.cols[n], right = bd.cols[n + 1];
-            const auto [below_top, past_left] = probe_starts(grid, bd, m, n, probe);
-            const std::int64_t right_end = std::max(right + probe, bd.col_rule_ends[n + 1]);
-            const std::int64_t lower_end = std::max(bottom + probe, bd.row_rule_ends[m + 1]);
+            const auto [below_top, past_left] = probe_starts(grid, bd, m, n, probe, marks);
+            const std::int64_t right_end =
+                scanned ? std::max(right + probe, bd.col_rule_ends[n + 1]) : right + probe;
+            const std::int64_t lower_end =
+                scanned ? std::max(bottom + probe, bd.row_rule_ends[m + 1]) : bottom + probe;
             right_open.push_back(
                 !grid.window(below_top, std::max(right - probe, left + 1), bottom, right_end)
                      .any_set());
@@ -321,20 +340,21 @@ std::pair<std::size_t, std::size_t> walk(const SlotSides& sides, std::size_t i, 
 // Whether `grid` yields any cell, told without the rewrite of doubled rules: that changes
 // where a column boundary stands, never how many there are.
 template <class T>
-bool yields_cells(const RasterView<T>& grid) {
+bool yields_cells(const RasterView<T>& grid, RuleMarks marks = RuleMarks::drawn) {
     if (grid.empty()) return false;
-    const auto edges = cell_grid_detail::rule_edges(grid);
+    const auto edges = cell_grid_detail::rule_edges(grid, marks);
     return row_boundaries(edges.rows).size() >= 2 && column_groups(edges.cols).size() >= 2;
 }
 
-// The cell grid of `grid`; rewrites doubled and thick vertical rules in place.
+// The cell grid of `grid`, whose rules were made as `marks` says; rewrites doubled and thick
+// vertical rules (and a scan's rules off the vertical) in place.
 template <class T>
-CellGrid find_cells_from_grid(const RasterView<T>& grid) {
+CellGrid find_cells_from_grid(const RasterView<T>& grid, RuleMarks marks = RuleMarks::drawn) {
     CellGrid cells;
     if (grid.empty()) return cells;
-    const auto bd = cell_grid_detail::boundaries(grid);
+    const auto bd = cell_grid_detail::boundaries(grid, marks);
     if (bd.rows.size() < 2 || bd.cols.size() < 2) return cells;
-    const auto sides = cell_grid_detail::slot_sides(grid, bd);
+    const auto sides = cell_grid_detail::slot_sides(grid, bd, marks);
     for (std::size_t i = 0; i + 1 < bd.rows.size(); ++i) {
         auto& row = cells.emplace_back();
         for (std::size_t j = 0; j + 1 < bd.cols.size(); ++j) {

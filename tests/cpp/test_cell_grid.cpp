@@ -298,7 +298,8 @@ TEST(FindCellsFromGrid, ScannedRulesThickAndOffTheLineKeepTheirCellsAndSpans) {
     };
     for (const Case& k : {Case{"thick", 10, 0}, Case{"drifting", 8, 7}, Case{"both", 12, 7}}) {
         SCOPED_TRACE(k.name);
-        const auto plain = find_cells_from_grid(Scan(k.thick, k.drift).canvas.view());
+        const auto plain =
+            find_cells_from_grid(Scan(k.thick, k.drift).canvas.view(), RuleMarks::scanned);
         ASSERT_EQ(plain.size(), 3u);
         ASSERT_EQ(plain.front().size(), 3u);
         EXPECT_EQ(spans(plain), decltype(spans(plain))(3, {{1, 1}, {1, 1}, {1, 1}}));
@@ -307,7 +308,7 @@ TEST(FindCellsFromGrid, ScannedRulesThickAndOffTheLineKeepTheirCellsAndSpans) {
         // lower rows.
         Scan merged(k.thick, k.drift);
         merged.open_right(0, 0).open_below(1, 2);
-        const auto g = find_cells_from_grid(merged.canvas.view());
+        const auto g = find_cells_from_grid(merged.canvas.view(), RuleMarks::scanned);
         ASSERT_EQ(g.size(), 3u);
         EXPECT_EQ(spans(g), (decltype(spans(g)){{{1, 2}, {1, 1}, {1, 1}},
                                                 {{1, 1}, {1, 1}, {2, 1}},
@@ -330,8 +331,18 @@ TEST(FindCellsFromGrid, ThickRulesOutnumberingEachLevelBetweenThemStayRules) {
             c.vline(110 + 10 * j, y + 9, std::min(y + 20, 397));
     }
     c.vline(100);
-    const auto g = find_cells_from_grid(c.view());
+    const auto g = find_cells_from_grid(c.view(), RuleMarks::scanned);
     EXPECT_EQ(row_starts(g), expected);
+}
+
+// Drawn rules keep the grid they always had: the probes of a slot's sides begin 5 pixels past
+// the rules along its top and left, which a scan's thick rule reaches past, closing every side.
+TEST(FindCellsFromGrid, DrawnRulesAreNotReadAsAScansRules) {
+    Scan merged(10, 0);
+    merged.open_right(0, 0).open_below(1, 2);
+    const auto drawn = find_cells_from_grid(merged.canvas.view());
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(spans(drawn), decltype(spans(drawn))(3, {{1, 1}, {1, 1}, {1, 1}}));
 }
 
 // Random ruled tables: full-length rules 1 to 3 pixels thick inside the border, with random

@@ -140,7 +140,7 @@ TEST(DealSubBinary, TextSpilledOverALeftRuleIsNoTextOfTheCell) {
         grid.border().block(k.band_top, 50, 60, 62);
         Canvas<std::uint8_t> text(60, 160);
         text.block(20, 20, 40, 53).block(20, 100, 40, 130);
-        deal_sub_binary(grid.view(), text.view(), [] { return true; });
+        deal_sub_binary(grid.view(), text.view(), [] { return true; }, RuleMarks::scanned);
         bool stripe = false;
         for (std::ptrdiff_t x = 62; x < 100; ++x) stripe = stripe || grid.at(30, x) == 1;
         EXPECT_EQ(stripe, k.striped) << k.name;
