@@ -103,17 +103,6 @@ public:
         return false;
     }
 
-    // Whether the window has pixels and none of them is zero (a rule across all of it).
-    bool all_set() const {
-        if (empty()) return false;
-        for (std::ptrdiff_t y = 0; y < rows_; ++y) {
-            const T* p = row(y);
-            for (std::ptrdiff_t x = 0; x < cols_; ++x)
-                if (p[x * col_stride_] == T{}) return false;
-        }
-        return true;
-    }
-
     // How many pixels are not zero.
     std::ptrdiff_t count_set() const {
         std::ptrdiff_t n = 0;

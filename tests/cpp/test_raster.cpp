@@ -57,13 +57,7 @@ TEST(RasterView, SetPixelsOfAWindow) {
     RasterView<std::uint8_t> r(data.data(), 3, 3);
     EXPECT_EQ(r.count_set(), 7);
     EXPECT_EQ(r.window(0, 0, 2, 2).count_set(), 4);
-    EXPECT_TRUE(r.window(0, 0, 2, 2).all_set());
-    EXPECT_TRUE(r.window(1, 0, 2, 3).all_set());
-    EXPECT_FALSE(r.all_set());
-    EXPECT_FALSE(r.window(2, 0, 3, 3).all_set());
-    // An empty window holds no pixel to be set.
-    EXPECT_FALSE(r.window(1, 1, 1, 3).all_set());
-    EXPECT_EQ(r.window(1, 1, 1, 3).count_set(), 0);
+    EXPECT_EQ(r.window(1, 1, 1, 3).count_set(), 0);  // an empty window
 }
 
 }  // namespace
