@@ -109,6 +109,16 @@ public:
         return false;
     }
 
+    // How many pixels are not zero.
+    std::ptrdiff_t count_set() const {
+        std::ptrdiff_t n = 0;
+        for (std::ptrdiff_t y = 0; y < rows_; ++y) {
+            const T* p = row(y);
+            for (std::ptrdiff_t x = 0; x < cols_; ++x) n += p[x * col_stride_] != T{};
+        }
+        return n;
+    }
+
 private:
     T* data_ = nullptr;
     std::ptrdiff_t rows_ = 0;

@@ -169,7 +169,8 @@ void init_image_layout(py::module_& m) {
         "find_graph", [](py::handle, py::handle gray) { return find_graph(gray); },
         py::arg("gray"),
         "The picture regions [x0, y0, x1, y1] (x1, y1 one past the end) of the 0/1 mask "
-        "`gray`.");
+        "`gray`. Its thin straight strokes count as ruling lines, which make no picture; the "
+        "page's layout also knows its image, where the edges of solid dark areas are none.");
     cls.def(
         "split_columns",
         [](py::handle self, py::handle binary) {

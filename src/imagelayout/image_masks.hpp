@@ -56,6 +56,11 @@ std::vector<CellBox> rule_boxes(const cv::Mat& rules);
 void text_blocks(const cv::Mat& binary, const cv::Mat& grid_row, const cv::Mat& grid_col,
                  cv::Mat& rules, cv::Mat& blocks);
 
+// How far the text-block mask carries ink past where it lies: sideways the smear's 12 columns
+// and the blur's 2, up or down the 3 rows the dilation reaches past the erosion and the blur's 2.
+inline constexpr int kTextSpillColumns = 14;
+inline constexpr int kTextSpillRows = 5;
+
 // Copies the marked (non-zero) cells of an 8-bit mask into a raster of the same size that is
 // zero, and writes nothing else: the masks a page keeps (its int64 ruling raster, for which
 // OpenCV has no depth, and its text raster) lie in memory that takes room only where it is

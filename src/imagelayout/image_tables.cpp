@@ -33,7 +33,7 @@ void require_strip_masks(const ImageLayout& lay, py::handle text, const char* te
 py::object new_table(py::handle page, std::int64_t x, std::int64_t y, std::int64_t r,
                      std::int64_t b) {
     auto t = std::make_unique<Table>(page, py::list(), py::make_tuple(x, y, r, b));
-    t->estimated_places = true;
+    t->scanned = true;
     return py::cast(std::move(t));
 }
 

@@ -1,12 +1,14 @@
 // The layout driver of a page image (layout_parse): pictures taken out first, then every
 // column strip analysed on its own, its elements moved into page pixels, the borderless ones
 // trimmed where they run into tables or pictures, and the page's element list put in order.
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "core/ndarray.hpp"
 #include "elements/elements.hpp"
 #include "imagelayout/image_layout.hpp"
+#include "imagelayout/image_masks.hpp"
 #include "imagelayout/layout_elements.hpp"
 #include "imagelayout/mat_bridge.hpp"
 #include "imagelayout/obstacles.hpp"
@@ -28,7 +30,9 @@ void paint_region(py::handle array, const PictureRegion& r, int value) {
 // so that no later step sees ink there.
 std::vector<py::object> take_out_pictures(ImageLayout& lay) {
     std::vector<py::object> pictures;
-    for (const PictureRegion& r : find_pictures(mask_mat(lay.binary, "binary").mat())) {
+    const ArrayMat image(lay.img, "img");
+    const ArrayMat ink = mask_mat(lay.binary, "binary");
+    for (const PictureRegion& r : find_pictures(ink.mat(), image.mat())) {
         pictures.push_back(py::cast(std::make_unique<Graph>(
             lay.page, py::list(), py::make_tuple(r.x0, r.y0, r.x1, r.y1))));
         paint_region(lay.img, r, 255);
@@ -43,7 +47,9 @@ void shift_right(Box& box, std::int64_t offset) {
 }
 
 // Ruled tables are cleared from the text-block copy (line-like ones stay), so that the
-// borderless layout does not see their text again.
+// borderless layout does not see their text again; with them what the mask smeared of their
+// ink past their rectangle: the edges of a scan's thick rules, which the rule masks leave in
+// the ink, would stand as columns of text beside the table.
 void clear_ruled_tables(py::handle text_copy, const py::list& tables) {
     visit_raster(text_copy, Access::write, [&](auto text) {
         using T = typename decltype(text)::value_type;
@@ -51,16 +57,31 @@ void clear_ruled_tables(py::handle text_copy, const py::list& tables) {
             const Table& table = t.cast<const Table&>();
             if (table.is_line()) continue;
             const TableRect r = pixel_rect(table);
-            text.fill(r.y, r.x, r.b + 1, r.r + 1, T(0));
+            text.fill(r.y - kTextSpillRows, r.x - kTextSpillColumns, r.b + 1 + kTextSpillRows,
+                      r.r + 1 + kTextSpillColumns, T(0));
         }
+    });
+}
+
+// Whether the strip's text-block copy (tables cleared) holds text in the element's columns
+// below the obstacle and none above it. Edges are page pixels; the copy's columns begin at the
+// strip's `offset`.
+bool text_only_below(py::handle text_copy, const Edges& e, const Edges& o, std::int64_t offset) {
+    auto pixel = [](double v) { return static_cast<std::ptrdiff_t>(std::floor(v)); };
+    const std::ptrdiff_t x0 = pixel(e.x) - offset, x1 = pixel(std::ceil(e.r)) - offset + 1;
+    return visit_raster(text_copy, Access::read, [&](auto text) {
+        const bool above = text.window(pixel(e.y), x0, pixel(o.y), x1).any_set();
+        return !above && text.window(pixel(o.b) + 1, x0, pixel(std::ceil(e.b)) + 1, x1).any_set();
     });
 }
 
 // Trims a borderless element against the obstacles, in order; a borderless table whose top
 // or bottom moved takes its windows again from the same masks, so that their origin stays
-// at its top-left corner.
+// at its top-left corner. `text_copy` is the strip's text-block copy, which tells which side
+// of an obstacle the element reaching over it keeps.
 void trim(py::handle element, const std::vector<py::object>& obstacles, py::handle grid,
-          const std::optional<std::vector<CellBox>>& drawn, py::handle working) {
+          const std::optional<std::vector<CellBox>>& drawn, py::handle working,
+          py::handle text_copy, std::int64_t offset) {
     Box& e = element.cast<Box&>();
     Edges edges{e.x.value(), e.y.value(), e.r.value(), e.b.value()};
     bool moved = false;
@@ -68,7 +89,8 @@ void trim(py::handle element, const std::vector<py::object>& obstacles, py::hand
         const Box& ob = o.cast<const Box&>();
         if (ob.is_line()) continue;
         const Edges oe{ob.x.value(), ob.y.value(), ob.r.value(), ob.b.value()};
-        switch (trim_against(edges, oe)) {
+        const auto only_below = [&] { return text_only_below(text_copy, edges, oe, offset); };
+        switch (trim_against(edges, oe, only_below)) {
             case Trimmed::top:
                 e.y = Num::real(edges.y);
                 moved = true;
@@ -124,7 +146,8 @@ void ImageLayout::layout_parse(py::handle self) {
             shift_right(e.cast<Box&>(), offset);
             for (py::handle line : e.cast<const BaseElement&>().lines)
                 shift_right(line.cast<Box&>(), offset);
-            trim(e, obstacles, strip.grid, strip.drawn_rules, borderless.working);
+            trim(e, obstacles, strip.grid, strip.drawn_rules, borderless.working, text_copy,
+                 offset);
             strip_elements.append(e);
         }
         for (py::handle e : strip_elements) elements.append(e);

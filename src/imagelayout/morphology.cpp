@@ -48,4 +48,10 @@ void footprint_dilate(const cv::Mat& src, cv::Mat& dst, int rows, int cols) {
     rect_morphology(Op::dilate, src, dst, cols, rows, footprint_anchor(rows, cols));
 }
 
+void element_open(const cv::Mat& src, cv::Mat& dst, int width, int height) {
+    cv::Mat eroded;
+    element_erode(src, eroded, width, height);
+    footprint_dilate(eroded, dst, height, width);
+}
+
 }  // namespace tessarik

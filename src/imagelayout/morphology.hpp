@@ -25,4 +25,10 @@ void element_dilate(const cv::Mat& src, cv::Mat& dst, int width, int height);
 void footprint_erode(const cv::Mat& src, cv::Mat& dst, int rows, int cols);
 void footprint_dilate(const cv::Mat& src, cv::Mat& dst, int rows, int cols);
 
+// Opening that leaves what it keeps in place: the pixels covered by some width x height
+// rectangle of set pixels. The erosion by the element is undone by a dilation over the mirrored
+// window (the footprint's placement), so an even length moves nothing, unlike an erosion and a
+// dilation by the same element.
+void element_open(const cv::Mat& src, cv::Mat& dst, int width, int height);
+
 }  // namespace tessarik

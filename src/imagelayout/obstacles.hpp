@@ -1,9 +1,9 @@
 // Trimming a borderless element against an obstacle (a ruled table of its strip or a picture)
 // so that it no longer runs into it. Only vertical extents are compared, except for the last
-// rule, which asks whether the obstacle's centre lies inside the element:
+// rule, which asks whether the element reaches over the obstacle's columns:
 //
 //   Edges e{...}, o{...};
-//   switch (trim_against(e, o)) { case Trimmed::top: ...; case Trimmed::bottom: ...; }
+//   switch (trim_against(e, o, text_only_below)) { case Trimmed::top: ...; ... }
 //
 // Comparisons are exact. The element may come out with its bottom above its top.
 #pragma once
@@ -16,7 +16,10 @@ struct Edges {
 
 enum class Trimmed { none, top, bottom };
 
-inline Trimmed trim_against(Edges& e, const Edges& o) {
+// `text_only_below()` tells whether the element's own text lies below the obstacle and none
+// above it; it is asked only of an element that reaches from above the obstacle to below it.
+template <class TextOnlyBelow>
+Trimmed trim_against(Edges& e, const Edges& o, TextOnlyBelow&& text_only_below) {
     // The element's bottom runs into the obstacle: it ends just above it.
     if (o.y < e.b && e.b < o.b) {
         e.b = o.y - 1;
@@ -27,9 +30,14 @@ inline Trimmed trim_against(Edges& e, const Edges& o) {
         e.y = o.b + 1;
         return Trimmed::top;
     }
-    // It encloses the obstacle's centre: it ends just above the obstacle.
-    const double cx = (o.x + o.r) / 2, cy = (o.y + o.b) / 2;
-    if (e.x <= cx && cx <= e.r && e.y <= cy && cy <= e.b) {
+    // It reaches from above the obstacle to below it over some of its columns (a text band
+    // the layout cut around a table cleared from its mask): it keeps the side its text lies
+    // on, the upper one where it has text on both or neither.
+    if (e.y < o.y && o.b <= e.b && e.x < o.r && o.x < e.r) {
+        if (text_only_below()) {
+            e.y = o.b + 1;
+            return Trimmed::top;
+        }
         e.b = o.y - 1;
         return Trimmed::bottom;
     }

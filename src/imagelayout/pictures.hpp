@@ -1,14 +1,20 @@
 // Picture regions of a page image's ink mask: large blocks of ink, each stretched down over
 // the caption lines printed just below it.
 //
-//   for (const PictureRegion& r : find_pictures(binary)) ...  // [x0, x1) x [y0, y1)
+//   for (const PictureRegion& r : find_pictures(binary, image)) ...  // [x0, x1) x [y0, y1)
 //
-// Two working masks decide it. The long-run mask keeps horizontal runs of 50 or more ink
-// pixels, widened into bands 35 rows high; the smear mask merges letters sideways and drops
+// Two working masks find the candidates. The long-run mask keeps horizontal runs of 50 or more
+// ink pixels, widened into bands 35 rows high; the smear mask merges letters sideways and drops
 // everything thinner than 10 rows. Their outer blobs are the candidates: one taller than H/15
-// and wider than W/10 is a picture when its window of the smear mask holds a blob taller than
-// H/15 (text lines joined only by long rules are not); a lower one between W/10 and 2W/3 wide
-// is a caption of the first picture it sits just below, inside that picture's columns.
+// and wider than W/10 is a picture when, with the page's ruling lines left out of the ink, its
+// window of the smear holds a blob taller than H/15 (text lines joined only by long rules are
+// not, nor a ruled table, whose vertical rules would otherwise smear into bars as tall as the
+// table); a lower one between W/10 and 2W/3 wide is a caption of the first picture it sits
+// just below, inside that picture's columns.
+//
+// The ink mask marks a uniformly dark area only along its rim, a few pixels deep: a solid
+// block, a bar of a chart or a thick frame reaches it as thin straight strokes, as rules do.
+// Given the page image, the strokes lying on its solid dark areas are no ruling lines.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -24,12 +30,28 @@ struct PictureRegion {
     friend bool operator==(const PictureRegion&, const PictureRegion&) = default;
 };
 
-// The two working masks, exposed so that they can be checked pixel for pixel.
+// The two working masks that find the candidates, exposed so that they can be checked pixel
+// for pixel.
 struct PictureMasks {
     cv::Mat long_runs;
     cv::Mat smear;
 };
 PictureMasks picture_masks(const cv::Mat& mask);
+
+// The solid dark areas of a blue-green-red image: its pixels darker than grey level 160 that
+// lie in a square of such pixels 13 wide. Rules up to 3 points thick at zoom 3, with a scan's
+// blur, text and light shading are none.
+cv::Mat solid_areas(const cv::Mat& image);
+
+// The ruling lines of a mask: straight strokes, horizontal or vertical, at least 50 pixels long
+// (the long-run length) and thinner than 10 pixels (the height below which the smear drops a
+// part), less what lies on `solid` (solid_areas of the page image, or empty). Strokes 10 or more
+// pixels thick are no ruling lines.
+cv::Mat ruling_lines(const cv::Mat& mask, const cv::Mat& solid);
+
+// The smear in which a candidate must hold a tall blob to be a picture: that of the ink
+// without its ruling lines.
+cv::Mat rule_free_smear(const cv::Mat& mask, const cv::Mat& solid);
 
 // The size tests of a candidate against the mask's rows and columns, free of rounding and,
 // in 64 bits, of overflow on masks of many millions of pixels: taller than a fifteenth of
@@ -42,7 +64,8 @@ inline bool narrower_than_two_thirds(std::int64_t width, std::int64_t cols) {
     return 3 * width < 2 * cols;
 }
 
-// The regions in the order they were accepted; an 8-bit 0/1 mask is only read.
-std::vector<PictureRegion> find_pictures(const cv::Mat& mask);
+// The regions in the order they were accepted; an 8-bit 0/1 mask is only read. `image` is the
+// page image the mask was made from, or empty (then every thin stroke is a ruling line).
+std::vector<PictureRegion> find_pictures(const cv::Mat& mask, const cv::Mat& image = {});
 
 }  // namespace tessarik

@@ -35,6 +35,11 @@ struct CellRect {
 // Empty, or rows of equal length: one cell per slot, row-major, covered slots included.
 using CellGrid = std::vector<std::vector<CellRect>>;
 
+// How a window's rules were made: drawn (a PDF's drawings and the separators the analysis
+// draws: straight, a pixel or two thick) or scanned (a page image's: several pixels thick,
+// broken here and there, a little off the horizontal or vertical).
+enum class RuleMarks { drawn, scanned };
+
 // Row boundaries: the rising edges (with 0 in front) grouped where neighbours lie more than
 // 5 apart, first of each group.
 std::vector<std::int64_t> row_boundaries(const std::vector<std::int64_t>& edges);
@@ -87,27 +92,79 @@ bool at_or_below_noise(V v, V mode_value) {
         return mode_value > std::numeric_limits<V>::max() - 5 || v <= mode_value + 5;
 }
 
-// Positions p >= 1 where the floored profile rises by more than peak / 5 over p - 1.
+// The level of the rows (columns) that no rule runs along: the most frequent value among
+// those less than half the fullest. Positions at least half full are rules however many there
+// are: thick rules in a dense scanned table take more rows than any one level of the rows
+// between them, whose separators vary from row to row, and must not become the floor.
 template <class V>
-std::vector<std::int64_t> rising_edges(std::vector<V> shadow) {
+V noise_floor(const std::vector<V>& shadow) {
+    const double fullest = static_cast<double>(*std::max_element(shadow.begin(), shadow.end()));
+    std::vector<V> between;
+    for (V v : shadow)
+        if (2 * static_cast<double>(v) < fullest) between.push_back(v);
+    return mode(between.empty() ? shadow : between);
+}
+
+// The profile with its noise floor taken off: 0 wherever no rule runs along the row (column).
+// The floor of drawn rules is the most frequent level; a scan's is noise_floor's.
+template <class V>
+std::vector<V> floored(std::vector<V> shadow, RuleMarks marks) {
+    if (shadow.empty()) return shadow;
+    const V floor_level = marks == RuleMarks::scanned ? noise_floor(shadow) : mode(shadow);
+    for (V& v : shadow)
+        if (at_or_below_noise(v, floor_level)) v = V{0};
+    return shadow;
+}
+
+// Where the floored profile rises by more than peak / 5. A drawn rule rises in one step: each
+// position p >= 1 whose rise over p - 1 is that large. A scan's rule, a little off the
+// horizontal (vertical), rises over several rows (columns), none of them enough on its own:
+// the first position of each run of rises (each value above the one before) that climbs that
+// much in all.
+template <class V>
+std::vector<std::int64_t> rising_edges(const std::vector<V>& shadow, RuleMarks marks) {
     std::vector<std::int64_t> edges;
     if (shadow.empty()) return edges;
-    const V floor_mode = mode(shadow);
-    for (V& v : shadow)
-        if (at_or_below_noise(v, floor_mode)) v = V{0};
     const V peak = *std::max_element(shadow.begin(), shadow.end());
     const double step = static_cast<double>(peak) / 5;
-    for (std::size_t p = 1; p < shadow.size(); ++p) {
-        if (!(shadow[p - 1] < shadow[p])) continue;
-        double rise;
+    auto climb = [](V from, V to) {
         if constexpr (std::is_floating_point_v<V>)
-            rise = shadow[p] - shadow[p - 1];
-        else  // exact in unsigned arithmetic, as shadow[p] > shadow[p - 1]
-            rise = static_cast<double>(static_cast<std::uint64_t>(shadow[p]) -
-                                       static_cast<std::uint64_t>(shadow[p - 1]));
-        if (rise > step) edges.push_back(static_cast<std::int64_t>(p));
+            return to - from;
+        else  // exact in unsigned arithmetic, as to > from
+            return static_cast<double>(static_cast<std::uint64_t>(to) -
+                                       static_cast<std::uint64_t>(from));
+    };
+    for (std::size_t p = 1; p < shadow.size();) {
+        if (!(shadow[p - 1] < shadow[p])) {
+            ++p;
+            continue;
+        }
+        std::size_t top = p;
+        while (marks == RuleMarks::scanned && top + 1 < shadow.size() &&
+               shadow[top] < shadow[top + 1])
+            ++top;
+        if (climb(shadow[p - 1], shadow[top]) > step) edges.push_back(static_cast<std::int64_t>(p));
+        p = top + 1;
     }
     return edges;
+}
+
+// The first position past the rule that the floored profile shows beginning at `at`.
+template <class V>
+std::int64_t rule_end(const std::vector<V>& shadow, std::int64_t at) {
+    auto p = static_cast<std::size_t>(std::max<std::int64_t>(at, 0)) + 1;
+    while (p < shadow.size() && shadow[p] != V{0}) ++p;
+    return static_cast<std::int64_t>(p);
+}
+
+// Over how many positions the profile keeps rising from `at`: 1 for a rule drawn straight,
+// several for a scan's rule off the vertical, whose columns each hold a part of it.
+template <class V>
+std::int64_t climb_length(const std::vector<V>& shadow, std::int64_t at) {
+    auto p = static_cast<std::size_t>(std::max<std::int64_t>(at, 0));
+    const std::size_t first = p;
+    while (p + 1 < shadow.size() && shadow[p] < shadow[p + 1]) ++p;
+    return static_cast<std::int64_t>(p - first + 1);
 }
 
 // Rewrites the band of a doubled or thick vertical rule: rows holding at least a third of the
@@ -128,37 +185,60 @@ void thin_double_rule(const RasterView<T>& grid, std::int64_t start, std::int64_
     }
 }
 
+// A column rule whose band the profile climbs over this many columns and more is off the
+// vertical (a scan's): it is rewritten as a doubled rule is, into one rule at the band's
+// middle, as its band may be wider than a probe reaches.
+inline constexpr std::int64_t kSlantClimb = 3;
+
+// The boundaries of the slots, each with the first row (column) past the rule that begins at
+// it: on a scan, rules are several pixels thick and a little off the horizontal (vertical).
 struct Boundaries {
     std::vector<std::int64_t> rows, cols;
+    std::vector<std::int64_t> row_rule_ends, col_rule_ends;
 };
 
-// The rising edges of the rows' and of the columns' rules, each list with 0 in front.
+// The floored profiles of the window's rule pixels along its rows and its columns, and their
+// rising edges, each list with 0 in front.
+template <class V>
 struct RuleEdges {
+    std::vector<V> row_profile, col_profile;
     std::vector<std::int64_t> rows, cols;
 };
 
 template <class T>
-RuleEdges rule_edges(const RasterView<T>& grid) {
+RuleEdges<ProfileValue<T>> rule_edges(const RasterView<T>& grid, RuleMarks marks) {
     const auto sums = row_and_col_sums(grid);
-    RuleEdges out{rising_edges(sums.rows), rising_edges(sums.cols)};
+    RuleEdges<ProfileValue<T>> out{floored(sums.rows, marks), floored(sums.cols, marks), {}, {}};
+    out.rows = rising_edges(out.row_profile, marks);
+    out.cols = rising_edges(out.col_profile, marks);
     out.rows.insert(out.rows.begin(), 0);
     out.cols.insert(out.cols.begin(), 0);
     return out;
 }
 
 template <class T>
-Boundaries boundaries(const RasterView<T>& grid) {
+Boundaries boundaries(const RasterView<T>& grid, RuleMarks marks) {
     Boundaries out;
-    const RuleEdges edges = rule_edges(grid);  // before any rule of the grid is rewritten
+    const auto edges = rule_edges(grid, marks);  // before any rule of the grid is rewritten
     out.rows = row_boundaries(edges.rows);
+    for (std::int64_t row : out.rows) out.row_rule_ends.push_back(rule_end(edges.row_profile, row));
     for (const auto& group : column_groups(edges.cols)) {
-        if (group.size() == 1) {
-            out.cols.push_back(group.front());
+        const std::int64_t start = group.front(), end = rule_end(edges.col_profile, group.back());
+        const bool slanted = marks == RuleMarks::scanned && start > 0 &&
+                             end < grid.cols() - 3 &&
+                             climb_length(edges.col_profile, start) >= kSlantClimb;
+        if (group.size() == 1 && !slanted) {
+            out.cols.push_back(start);
+            out.col_rule_ends.push_back(end);
             continue;
         }
-        const std::int64_t middle = group_middle(group, grid.cols());
-        thin_double_rule(grid, group.front(), group.back(), middle);
+        // A doubled rule's band reaches 3 pixels past its last edge; a slanted one's is measured.
+        const std::int64_t last = group.size() == 1 ? end - 3 : group.back();
+        const std::int64_t middle =
+            group.size() == 1 ? (start + end - 1) / 2 : group_middle(group, grid.cols());
+        thin_double_rule(grid, start, last, middle);
         out.cols.push_back(middle);
+        out.col_rule_ends.push_back(std::max(middle + 1, last + 3));
     }
     return out;
 }
@@ -191,28 +271,63 @@ private:
     std::vector<std::size_t> ruled_right_, ruled_lower_;
 };
 
-// Probes every slot's right and lower side with a 5-pixel strip where the rule at its right
-// (lower) boundary begins, less the rows (columns) where the rule along its top (left) may
-// cross it. The right side is probed from 5 columns before its boundary as well: separators
-// painted cell by cell at each row's own text gap stand a few columns either side of one
-// another, and a row whose separator is too short to count as a rule of its own is still
-// closed by it.
+// Where a slot's probes begin: past the rule along its top and the rule along its left, at
+// least 5 pixels in. Drawn rules are thin: the probes begin 5 pixels in. A scan's rule may be
+// thicker: within the band of the rule that begins at the slot's top (left) boundary, the rows
+// set across nine tenths of the slot's width (the columns set in three quarters of its rows)
+// are that rule where it runs along this slot, however thick, however far off the horizontal
+// (vertical) it runs there and broken here and there; the probe begins past the last of them.
+// A bar that fills only part of a row is no rule.
 template <class T>
-SlotSides slot_sides(const RasterView<T>& grid, const Boundaries& bd) {
+std::pair<std::int64_t, std::int64_t> probe_starts(const RasterView<T>& grid,
+                                                   const Boundaries& bd, std::size_t m,
+                                                   std::size_t n, std::int64_t probe,
+                                                   RuleMarks marks) {
+    const std::int64_t top = bd.rows[m], bottom = bd.rows[m + 1];
+    const std::int64_t left = bd.cols[n], right = bd.cols[n + 1];
+    std::int64_t y = top + probe;
+    if (marks == RuleMarks::scanned) {
+        const double across = 0.9 * static_cast<double>(right - left);
+        for (std::int64_t r = top; r < std::min(bd.row_rule_ends[m], bottom); ++r)
+            if (static_cast<double>(grid.window(r, left, r + 1, right).count_set()) >= across)
+                y = std::max(y, r + 1);
+    }
+    y = std::min(y, bottom - 1);
+    std::int64_t x = left + probe;
+    if (marks == RuleMarks::scanned) {
+        const double most = 0.75 * static_cast<double>(bottom - y);
+        for (std::int64_t c = left; c < std::min(bd.col_rule_ends[n], right); ++c)
+            if (static_cast<double>(grid.window(y, c, bottom, c + 1).count_set()) >= most)
+                x = std::max(x, c + 1);
+    }
+    return {y, std::min(x, right - 1)};
+}
+
+// Probes every slot's right (lower) side with a strip where the rule at its right (lower)
+// boundary begins, 5 pixels wide (or, for a scan's rules, as wide as that rule's band), less
+// the rows (columns) of the rule along its top (left), which crosses it (probe_starts). The
+// right side is probed from 5 columns before its boundary as well: separators painted cell by
+// cell at each row's own text gap stand a few columns either side of one another, and a row
+// whose separator is too short to count as a rule of its own is still closed by it.
+template <class T>
+SlotSides slot_sides(const RasterView<T>& grid, const Boundaries& bd, RuleMarks marks) {
     constexpr std::int64_t probe = 5;
+    const bool scanned = marks == RuleMarks::scanned;
     const std::size_t rows = bd.rows.size() - 1, cols = bd.cols.size() - 1;
     std::vector<bool> right_open, lower_open;
     for (std::size_t m = 0; m < rows; ++m)
         for (std::size_t n = 0; n < cols; ++n) {
-            const std::int64_t top = bd.rows[m], bottom = bd.rows[m + 1];
+            const std::int64_t bottom = bd.rows[m + 1];
             const std::int64_t left = bd.cols[n], right = bd.cols[n + 1];
-            right_open.push_back(!grid.window(std::min(top + probe, bottom - 1),
-                                              std::max(right - probe, left + 1), bottom,
-                                              right + probe)
-                                      .any_set());
-            lower_open.push_back(
-                !grid.window(bottom, std::min(left + probe, right - 1), bottom + probe, right)
+            const auto [below_top, past_left] = probe_starts(grid, bd, m, n, probe, marks);
+            const std::int64_t right_end =
+                scanned ? std::max(right + probe, bd.col_rule_ends[n + 1]) : right + probe;
+            const std::int64_t lower_end =
+                scanned ? std::max(bottom + probe, bd.row_rule_ends[m + 1]) : bottom + probe;
+            right_open.push_back(
+                !grid.window(below_top, std::max(right - probe, left + 1), bottom, right_end)
                      .any_set());
+            lower_open.push_back(!grid.window(bottom, past_left, lower_end, right).any_set());
         }
     return SlotSides(rows, cols, right_open, lower_open);
 }
@@ -225,20 +340,21 @@ std::pair<std::size_t, std::size_t> walk(const SlotSides& sides, std::size_t i, 
 // Whether `grid` yields any cell, told without the rewrite of doubled rules: that changes
 // where a column boundary stands, never how many there are.
 template <class T>
-bool yields_cells(const RasterView<T>& grid) {
+bool yields_cells(const RasterView<T>& grid, RuleMarks marks = RuleMarks::drawn) {
     if (grid.empty()) return false;
-    const auto edges = cell_grid_detail::rule_edges(grid);
+    const auto edges = cell_grid_detail::rule_edges(grid, marks);
     return row_boundaries(edges.rows).size() >= 2 && column_groups(edges.cols).size() >= 2;
 }
 
-// The cell grid of `grid`; rewrites doubled and thick vertical rules in place.
+// The cell grid of `grid`, whose rules were made as `marks` says; rewrites doubled and thick
+// vertical rules (and a scan's rules off the vertical) in place.
 template <class T>
-CellGrid find_cells_from_grid(const RasterView<T>& grid) {
+CellGrid find_cells_from_grid(const RasterView<T>& grid, RuleMarks marks = RuleMarks::drawn) {
     CellGrid cells;
     if (grid.empty()) return cells;
-    const auto bd = cell_grid_detail::boundaries(grid);
+    const auto bd = cell_grid_detail::boundaries(grid, marks);
     if (bd.rows.size() < 2 || bd.cols.size() < 2) return cells;
-    const auto sides = cell_grid_detail::slot_sides(grid, bd);
+    const auto sides = cell_grid_detail::slot_sides(grid, bd, marks);
     for (std::size_t i = 0; i + 1 < bd.rows.size(); ++i) {
         auto& row = cells.emplace_back();
         for (std::size_t j = 0; j + 1 < bd.cols.size(); ++j) {

@@ -57,7 +57,8 @@ Table::Table(py::handle page_in, py::handle lines_in, const py::tuple& coords)
 
 bool Table::yields_cells() const {
     if (grid.is_none()) return false;
-    return visit_raster(grid, Access::read, [](auto g) { return tessarik::yields_cells(g); });
+    return visit_raster(grid, Access::read,
+                        [this](auto g) { return tessarik::yields_cells(g, rule_marks()); });
 }
 
 void Table::add_edges() {
@@ -94,15 +95,16 @@ void Table::deal_sub_binary() {
     if (binary.is_none()) {
         // Without a text mask there is nothing to cut, but the cell search still rewrites
         // the window; a window with cells needs the mask.
-        const bool has_cells = visit_raster(grid, Access::write, [](auto g) {
-            return !find_cells_from_grid(g).empty();
+        const bool has_cells = visit_raster(grid, Access::write, [this](auto g) {
+            return !find_cells_from_grid(g, rule_marks()).empty();
         });
         if (has_cells) throw py::type_error("the table has no text mask (binary is None)");
         return;
     }
     visit_raster(grid, Access::write, [&](auto g) {
-        visit_raster(binary, Access::read,
-                     [&](auto text) { tessarik::deal_sub_binary(g, text, is_ocr); });
+        visit_raster(binary, Access::read, [&](auto text) {
+            tessarik::deal_sub_binary(g, text, is_ocr, rule_marks());
+        });
     });
 }
 

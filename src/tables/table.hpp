@@ -29,9 +29,10 @@ public:
     // (layout). Where the analysis did not say which they are (a window set from outside), the
     // first layout takes the rules the window holds then.
     std::optional<std::vector<CellBox>> drawn_rules;
-    // Whether the places of the characters of its text boxes are estimates: the image layout's
-    // tables hold OCR lines, whose width is shared evenly among their characters.
-    bool estimated_places = false;
+    // Whether the image layout found it among a page image's rules: its rules are a scan's
+    // (RuleMarks::scanned), and its text boxes OCR lines, the places of whose characters are
+    // estimates (a line's width shared evenly among them).
+    bool scanned = false;
     // Whether the rows are cells of the grid with rectangles relative to the table's top-left
     // corner (after a grid layout, or read from a record), rather than text lines in page
     // coordinates (after the element base's layout, or as built). Only such cells must be
@@ -52,6 +53,8 @@ public:
     void add_edges();
     // Crops the rectangle and `grid` to the window's rule pixels, then draws the border.
     void clip_edges();
+    // How the window's rules were made.
+    RuleMarks rule_marks() const { return scanned ? RuleMarks::scanned : RuleMarks::drawn; }
     // Whether the window yields any cell (false without a grid); reads the window only.
     bool yields_cells() const;
     // Draws the separators the text gaps imply into `grid`.

@@ -304,7 +304,7 @@ std::vector<Share> parted(const Table& t, const CellGrid& cells, const BoxText& 
 // one line) falls apart where a rule drawn on the page crosses its line (parted).
 Placement place_boxes(const Table& t, const CellGrid& cells, const py::list& boxes,
                       const DrawnRaster& drawn, Table::Orphans orphans) {
-    const CharPlaces places = t.estimated_places ? CharPlaces::estimated : CharPlaces::own;
+    const CharPlaces places = t.scanned ? CharPlaces::estimated : CharPlaces::own;
     Placement out;
     for (py::handle box : boxes) {
         const Rect m = moved(t, box);
@@ -458,8 +458,9 @@ void Table::layout(py::handle self, Orphans orphans) {
     });
     const DrawnRaster drawn(*drawn_rules, height, width);
     deal_sub_binary();
-    const CellGrid cells =
-        visit_raster(grid, Access::write, [](auto g) { return find_cells_from_grid(g); });
+    const CellGrid cells = visit_raster(grid, Access::write, [&](auto g) {
+        return find_cells_from_grid(g, rule_marks());
+    });
     rows = static_cast<std::int64_t>(cells.size());
     cols = cells.empty() ? 0 : static_cast<std::int64_t>(cells.front().size());
 

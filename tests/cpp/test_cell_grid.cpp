@@ -239,6 +239,112 @@ TEST(FindCellsFromGrid, PixelTypesAgree) {
     EXPECT_EQ(find_cells_from_grid(real.view()), expected);
 }
 
+// A scanned table as the rule masks leave it: a 3-row by 3-column window 200 x 300 whose rules
+// are `thick` pixels thick (a scan's thin rules thickened by the masks), the inner ones drifting
+// `drift` pixels down (right) over the window's width (height), as on a page scanned a little
+// turned. The inner rules begin at rows 60, 120 and columns 100, 200.
+struct Scan {
+    Canvas<> canvas{200, 300};
+    int thick, drift;
+
+    Scan(int thick_, int drift_) : thick(thick_), drift(drift_) {
+        canvas.block(0, 0, thick, 300).block(200 - thick, 0, 200, 300);
+        canvas.block(0, 0, 200, thick).block(0, 300 - thick, 200, 300);
+        for (int y0 : {60, 120})
+            for (int x = 0; x < 300; ++x) {
+                const int y = y0 + x * drift / 300;
+                canvas.block(y, x, y + thick, x + 1);
+            }
+        for (int x0 : {100, 200})
+            for (int y = 0; y < 200; ++y) {
+                const int x = x0 + y * drift / 200;
+                canvas.block(y, x, y + 1, x + thick);
+            }
+    }
+
+    // Erases the vertical rule right of column slot `col` where it runs along row slot `row`.
+    Scan& open_right(int row, int col) {
+        const int x0 = (col + 1) * 100, y0 = row == 0 ? thick : row * 60 + thick + drift;
+        canvas.view().fill(y0, x0 - 1, (row + 1) * 60, x0 + thick + drift + 1, 0);
+        return *this;
+    }
+    // Erases the horizontal rule under row slot `row` where it runs along column slot `col`,
+    // up to the vertical rule left of it.
+    Scan& open_below(int row, int col) {
+        const int y0 = (row + 1) * 60, x0 = col * 100 + thick + drift - 1;
+        const int x1 = col == 2 ? 300 - thick : (col + 1) * 100;
+        canvas.view().fill(y0 - 1, x0, y0 + thick + drift + 1, x1, 0);
+        return *this;
+    }
+};
+
+// The spans of a grid's cells, row by row.
+std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> spans(const CellGrid& g) {
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> out;
+    for (const auto& row : g) {
+        out.emplace_back();
+        for (const CellRect& c : row) out.back().emplace_back(c.row_span, c.col_span);
+    }
+    return out;
+}
+
+// Rules 10 pixels thick (a scan's thin rule once the masks thicken it) and rules drifting 7
+// pixels over the table (a page turned a third of a degree): every rule still gives one
+// boundary, and a cell spans what its missing rules open, no more and no less.
+TEST(FindCellsFromGrid, ScannedRulesThickAndOffTheLineKeepTheirCellsAndSpans) {
+    struct Case {
+        const char* name;
+        int thick, drift;
+    };
+    for (const Case& k : {Case{"thick", 10, 0}, Case{"drifting", 8, 7}, Case{"both", 12, 7}}) {
+        SCOPED_TRACE(k.name);
+        const auto plain =
+            find_cells_from_grid(Scan(k.thick, k.drift).canvas.view(), RuleMarks::scanned);
+        ASSERT_EQ(plain.size(), 3u);
+        ASSERT_EQ(plain.front().size(), 3u);
+        EXPECT_EQ(spans(plain), decltype(spans(plain))(3, {{1, 1}, {1, 1}, {1, 1}}));
+
+        // A header cell over the first two columns, and a cell down the last column's two
+        // lower rows.
+        Scan merged(k.thick, k.drift);
+        merged.open_right(0, 0).open_below(1, 2);
+        const auto g = find_cells_from_grid(merged.canvas.view(), RuleMarks::scanned);
+        ASSERT_EQ(g.size(), 3u);
+        EXPECT_EQ(spans(g), (decltype(spans(g)){{{1, 2}, {1, 1}, {1, 1}},
+                                                {{1, 1}, {1, 1}, {2, 1}},
+                                                {{1, 1}, {1, 1}, {1, 1}}}));
+        EXPECT_TRUE(tiles_with_text_everywhere(g));
+    }
+}
+
+// In a dense scanned table the thick rules take more rows than any one level of the rows
+// between them (crossed by separators that differ from row to row): the rows between are
+// still the floor, and every rule a boundary.
+TEST(FindCellsFromGrid, ThickRulesOutnumberingEachLevelBetweenThemStayRules) {
+    Canvas<> c(400, 200);
+    c.border();
+    I64 expected{0};
+    for (int y = 20, k = 0; y < 390; y += 20, ++k) {
+        c.block(y, 0, y + 9, 200);
+        expected.push_back(y);
+        for (int j = 0; j < k % 7; ++j)  // separators of the row's own, more in each
+            c.vline(110 + 10 * j, y + 9, std::min(y + 20, 397));
+    }
+    c.vline(100);
+    const auto g = find_cells_from_grid(c.view(), RuleMarks::scanned);
+    EXPECT_EQ(row_starts(g), expected);
+}
+
+// Drawn rules keep the grid they always had: the probes of a slot's sides begin 5 pixels past
+// the rules along its top and left, which a scan's thick rule reaches past, closing every side.
+TEST(FindCellsFromGrid, DrawnRulesAreNotReadAsAScansRules) {
+    Scan merged(10, 0);
+    merged.open_right(0, 0).open_below(1, 2);
+    const auto drawn = find_cells_from_grid(merged.canvas.view());
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(spans(drawn), decltype(spans(drawn))(3, {{1, 1}, {1, 1}, {1, 1}}));
+}
+
 // Random ruled tables: full-length rules 1 to 3 pixels thick inside the border, with random
 // rectangular merged cells whose inner rules are erased. Every slot's cell is known: from the
 // slot to the far corner of the merged cell holding it.

@@ -4,6 +4,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <functional>
+#include <string>
+
+#include "imagelayout/image_masks.hpp"
+
 namespace tessarik {
 namespace {
 
@@ -77,6 +82,152 @@ TEST(FindPictures, CaptionsStackOneAfterAnother) {
     PictureRegion expected = kPicture;
     expected.y1 += 5 + 12 + 5 + 12;
     EXPECT_EQ(find_pictures(mask), Regions{expected});
+}
+
+// What a photo leaves in an ink mask: about a third of its pixels set, scattered by a hash of
+// their place (the same on every platform, unlike a random generator's stream).
+cv::Mat grain(int width, int height) {
+    cv::Mat out(height, width, CV_8UC1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned h = (static_cast<unsigned>(x) * 73856093u) ^
+                               (static_cast<unsigned>(y) * 19349663u);
+            out.at<uchar>(y, x) = (h >> 7) % 3 == 0 ? 1 : 0;
+        }
+    return out;
+}
+
+// A ruled table on a 1200 x 900 mask: 2-pixel rules at the columns xs from the first to the
+// last of ys and at the rows ys from the first to the last of xs, and a label of letters in
+// every cell. Its vertical rules run over 450 rows, far more than H / 15 = 80.
+cv::Mat ruled_table(int rule = 2) {
+    cv::Mat mask = cv::Mat::zeros(1200, 900, CV_8UC1);
+    const int xs[] = {100, 300, 500, 700};
+    for (int y = 200; y <= 650; y += 45) {
+        mask(cv::Rect(100, y, 602, rule)).setTo(1);
+        if (y < 650)
+            for (int j = 0; j < 3; ++j) text_line(mask, xs[j] + 30, y + 15, 120, 14);
+    }
+    for (int x : xs) mask(cv::Rect(x, 200, rule, 452)).setTo(1);
+    return mask;
+}
+
+struct RuledCase {
+    const char* name;
+    int rule;  // thickness of every rule
+    bool picture;
+};
+
+class RuledTables : public ::testing::TestWithParam<RuledCase> {};
+
+// Rules thinner than 10 pixels are the table's ruling lines, not a picture; rules 10 pixels
+// or more thick are bars, and the block stays a picture as it was.
+TEST_P(RuledTables, AreNoPictureWhileTheirRulesAreThin) {
+    const RuledCase c = GetParam();
+    const Regions found = find_pictures(ruled_table(c.rule));
+    EXPECT_EQ(found.size(), c.picture ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thickness, RuledTables,
+                         ::testing::Values(RuledCase{"hairline", 1, false},
+                                           RuledCase{"two_pixels", 2, false},
+                                           RuledCase{"nine_pixels", 9, false},
+                                           RuledCase{"ten_pixels", 10, true}),
+                         [](const ::testing::TestParamInfo<RuledCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST(RuledTables, KeepThePictureTheyHoldWithItsRectangle) {
+    // A photo-like block in the table's first column: the table and the photo are one
+    // candidate, which is a picture with the rectangle it had before.
+    cv::Mat mask = ruled_table();
+    grain(150, 300).copyTo(mask(cv::Rect(125, 260, 150, 300)));
+    const Regions expected{{75, 183, 726, 669}};
+    EXPECT_EQ(find_pictures(mask), expected);
+}
+
+// Regions of masks without ruling lines, and of masks whose strokes are 10 or more pixels
+// thick, are the ones the smear alone gives: the candidate's rectangle, unchanged.
+TEST(FindPictures, BlocksWithoutRulingLinesKeepTheirRectangles) {
+    struct Block {
+        const char* name;
+        cv::Mat mask;
+        Regions expected;
+    };
+    cv::Mat noise = page(), solids = page(), frame = page(), chart = page(), stamp = page();
+    grain(500, 300).copyTo(noise(cv::Rect(50, 150, 500, 300)));
+    solids(cv::Rect(60, 60, 150, 200)).setTo(1);
+    solids(cv::Rect(350, 300, 200, 120)).setTo(1);
+    frame(cv::Rect(100, 100, 400, 300)).setTo(1);
+    frame(cv::Rect(112, 112, 376, 276)).setTo(0);  // 12 pixels thick
+    for (int k = 0; k < 6; ++k)
+        chart(cv::Rect(120 + 60 * k, 400 - 40 * k, 30, 40 * k + 60)).setTo(1);
+    chart(cv::Rect(100, 460, 400, 2)).setTo(1);  // the axis, a ruling line
+    cv::circle(stamp, {300, 300}, 150, 1, 3);     // its sides run straight for 60 rows
+    const Block blocks[] = {
+        {"photo-like", noise, {{27, 149, 572, 449}}},
+        {"solid blocks", solids, {{35, 43, 234, 277}, {325, 283, 574, 437}}},
+        {"16-pixel frame", frame, {{75, 83, 524, 417}}},
+        {"bar chart", chart, {{95, 199, 500, 479}}},
+        {"stamp", stamp, {{123, 133, 477, 468}}},
+    };
+    for (const Block& b : blocks) {
+        EXPECT_EQ(find_pictures(b.mask), b.expected) << b.name;
+    }
+}
+
+TEST(RulingLines, AreThinStraightStrokesAtLeastFiftyPixelsLong) {
+    cv::Mat mask = page();
+    mask(cv::Rect(20, 20, 50, 2)).setTo(1);    // 50 long: a ruling line
+    mask(cv::Rect(20, 40, 49, 2)).setTo(1);    // 49: too short
+    mask(cv::Rect(300, 20, 9, 60)).setTo(1);   // 9 thick: a ruling line
+    mask(cv::Rect(400, 20, 10, 60)).setTo(1);  // 10 thick: a bar
+    mask(cv::Rect(20, 300, 200, 9)).setTo(1);  // horizontal, 9 thick
+    mask(cv::Rect(20, 400, 200, 10)).setTo(1); // horizontal, 10 thick
+    cv::Mat expected = page();
+    expected(cv::Rect(20, 20, 50, 2)).setTo(1);
+    expected(cv::Rect(300, 20, 9, 60)).setTo(1);
+    expected(cv::Rect(20, 300, 200, 9)).setTo(1);
+    EXPECT_EQ(cv::countNonZero(ruling_lines(mask, {}) != expected), 0);
+}
+
+// On a page image a uniformly dark area reaches the ink mask as its rim, a few pixels deep:
+// given the image, a solid block, a chart's bars and a frame 16 pixels thick stay pictures,
+// while a ruled table whose rules are 9 pixels thick (3 points at zoom 3) is none.
+TEST(FindPictures, SolidDarkAreasOfThePageImageStayPictures) {
+    struct Page {
+        const char* name;
+        std::function<void(cv::Mat&)> draw;
+        std::size_t pictures;
+    };
+    const Page pages[] = {
+        {"solid block", [](cv::Mat& img) { img(cv::Rect(200, 300, 300, 200)).setTo(0); }, 1},
+        {"bars",
+         [](cv::Mat& img) {
+             for (int k = 0; k < 5; ++k)
+                 img(cv::Rect(190 + 90 * k, 700 - 60 * (k + 2), 50, 60 * (k + 2)))
+                     .setTo(cv::Scalar(90, 60, 30));
+         },
+         1},
+        {"16-pixel frame",
+         [](cv::Mat& img) { cv::rectangle(img, {200, 300}, {600, 600}, cv::Scalar::all(0), 16); },
+         1},
+        {"ruled table",
+         [](cv::Mat& img) {
+             for (int x : {150, 330, 510, 690}) img(cv::Rect(x, 200, 9, 409)).setTo(0);
+             for (int y = 200; y <= 600; y += 40) img(cv::Rect(150, y, 549, 9)).setTo(0);
+         },
+         0},
+    };
+    for (const Page& p : pages) {
+        cv::Mat img(1123, 794, CV_8UC3, cv::Scalar::all(255)), ink;
+        p.draw(img);
+        ink_mask(img, ink);
+        EXPECT_EQ(find_pictures(ink, img).size(), p.pictures) << p.name;
+        if (p.pictures > 0) {
+            EXPECT_EQ(find_pictures(ink).size(), 0u) << p.name << ", mask alone";
+        }
+    }
 }
 
 TEST(PictureSizes, HoldOnMasksOfBillionsOfPixels) {

@@ -50,5 +50,15 @@ TEST(RasterView, StridedViewAndCheckedAccess) {
     EXPECT_EQ(data, (std::vector<int>{0, 0, 0, 4, 5, 6}));
 }
 
+TEST(RasterView, SetPixelsOfAWindow) {
+    std::vector<std::uint8_t> data = {1, 1, 0,  //
+                                      1, 1, 1,  //
+                                      0, 1, 1};
+    RasterView<std::uint8_t> r(data.data(), 3, 3);
+    EXPECT_EQ(r.count_set(), 7);
+    EXPECT_EQ(r.window(0, 0, 2, 2).count_set(), 4);
+    EXPECT_EQ(r.window(1, 1, 1, 3).count_set(), 0);  // an empty window
+}
+
 }  // namespace
 }  // namespace tessarik

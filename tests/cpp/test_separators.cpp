@@ -124,6 +124,29 @@ TEST(DealSubBinary, VerticalStripeStaysInsideItsCell) {
     EXPECT_TRUE(tiles_with_text_everywhere(find_cells_from_grid(grid.view())));
 }
 
+// On a scan the rule between two cells stands in the ruling mask as a band 12 columns wide
+// (columns 50 to 61), and the text mask, smeared sideways, carries the left cell's text 3
+// columns into it. That spill is no text of the right cell's: no separator parts it from the
+// right cell's own text. Where the band is a fill behind part of the row's height, what lies
+// on it is text of the cell's, and a gap after it is one.
+TEST(DealSubBinary, TextSpilledOverALeftRuleIsNoTextOfTheCell) {
+    struct Case {
+        const char* name;
+        std::ptrdiff_t band_top;  // the band covers rows band_top .. 56
+        bool striped;
+    };
+    for (const Case& k : {Case{"rule", 0, false}, Case{"fill under most of the row", 30, true}}) {
+        Canvas<> grid(60, 160);
+        grid.border().block(k.band_top, 50, 60, 62);
+        Canvas<std::uint8_t> text(60, 160);
+        text.block(20, 20, 40, 53).block(20, 100, 40, 130);
+        deal_sub_binary(grid.view(), text.view(), [] { return true; }, RuleMarks::scanned);
+        bool stripe = false;
+        for (std::ptrdiff_t x = 62; x < 100; ++x) stripe = stripe || grid.at(30, x) == 1;
+        EXPECT_EQ(stripe, k.striped) << k.name;
+    }
+}
+
 TEST(DealSubBinary, NoCellsNeverAsksThePage) {
     Canvas<> grid(40, 60);
     Canvas<> text(40, 60);

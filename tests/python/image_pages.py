@@ -29,16 +29,16 @@ def text_block(img, x0, y0, x1, y1, line_height=40, scale=0.9, seed=0):
     return baselines
 
 
-def rule(img, x0, y0, x1, y1):
-    cv2.line(img, (x0, y0), (x1, y1), BLACK, 2)
+def rule(img, x0, y0, x1, y1, thickness=2):
+    cv2.line(img, (x0, y0), (x1, y1), BLACK, thickness)
 
 
-def ruled_grid(img, xs, ys):
+def ruled_grid(img, xs, ys, thickness=2):
     """Vertical rules at xs from ys[0] to ys[-1] and horizontal rules at ys from xs[0] to xs[-1]."""
     for x in xs:
-        rule(img, x, ys[0], x, ys[-1])
+        rule(img, x, ys[0], x, ys[-1], thickness)
     for y in ys:
-        rule(img, xs[0], y, xs[-1], y)
+        rule(img, xs[0], y, xs[-1], y, thickness)
 
 
 def picture(img, x0, y0, x1, y1, seed=1):

@@ -77,26 +77,40 @@ def column_bounds(mask, get_middles):
     return list(zip(cuts[:-1], cuts[1:]))
 
 
+def picture_smear(gray):
+    smear = dilation(gray, 1, 50)
+    return dilation(erosion(smear, 10, 1), 10, 1)
+
+
 def picture_masks(gray):
     """(long-run mask, smear mask)."""
     el = element(50, 1)
     runs = cv2.dilate(cv2.erode(gray, el), el)
     runs = dilation(runs, 35, 1)
     runs = dilation(erosion(runs, 1, 10), 1, 10)
-    smear = dilation(gray, 1, 50)
-    smear = dilation(erosion(smear, 10, 1), 10, 1)
-    return runs, smear
+    return runs, picture_smear(gray)
+
+
+def ruling_lines(gray):
+    """Straight strokes at least 50 pixels long and thinner than 10: what an opening along an
+    axis keeps, less what an opening across it keeps of that."""
+    lines = np.zeros_like(gray)
+    for along, across in (((1, 50), (10, 1)), ((50, 1), (1, 10))):
+        runs = morphology.opening(gray, footprint(*along))
+        lines |= runs - morphology.opening(runs, footprint(*across))
+    return lines
 
 
 def find_graph(gray):
     h, w = gray.shape
     runs, smear = picture_masks(gray)
+    tested = picture_smear(gray - ruling_lines(gray))
     contours, _ = cv2.findContours(smear + runs, cv2.RETR_EXTERNAL, cv2.CHAIN_APPROX_NONE)
     regions = []
     for contour in contours[::-1]:
         x, y, cw, ch = cv2.boundingRect(contour)
         if ch > h / 15 and cw > w / 10:
-            inner, _ = cv2.findContours(smear[y:y + ch, x:x + cw], cv2.RETR_EXTERNAL,
+            inner, _ = cv2.findContours(tested[y:y + ch, x:x + cw], cv2.RETR_EXTERNAL,
                                         cv2.CHAIN_APPROX_NONE)
             if any(cv2.boundingRect(c)[3] > h / 15 for c in inner):
                 regions.append([x, y, x + cw, y + ch])

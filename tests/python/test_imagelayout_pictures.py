@@ -54,12 +54,35 @@ def test_text_and_horizontal_rules_are_no_picture(td):
     assert lay.find_graph(np.zeros((50, 60), np.uint8)) == []
 
 
-def test_a_table_with_long_vertical_rules_is_a_picture(td):
+@pytest.mark.parametrize("rule", [2, 6], ids=["thin rules", "thick rules"])
+def test_a_ruled_table_is_no_picture(td, rule):
+    # Its vertical rules run over 400 rows, far more than a fifteenth of the page: smeared
+    # sideways, they alone would make it a picture. A 6-pixel rule drawn on the page reaches
+    # the ink mask whole; a rule of 12 pixels or more leaves its two edges, each thinner.
     img = image_pages.blank(1200, 900)
-    image_pages.ruled_grid(img, [100, 300, 500, 700], list(range(200, 601, 50)))
+    xs, ys = [100, 300, 500, 700], list(range(200, 601, 50))
+    image_pages.ruled_grid(img, xs, ys, thickness=rule)
+    for y in ys[:-1]:
+        for x in xs[:-1]:
+            cv2.putText(img, "cell", (x + 40, y + 35), cv2.FONT_HERSHEY_SIMPLEX, 0.9,
+                        image_pages.BLACK, 2)
+    lay = td.ImageLayout(None, img)
+    assert lay.find_graph(lay.binary) == []
+    assert recipe.find_graph(lay.binary) == []
+
+
+def test_a_photo_like_block_stays_a_picture_with_its_rectangle(td):
+    # Random grey noise 300 rows by 500 columns, beside a ruled table that is no picture.
+    img = image_pages.blank(1200, 900)
+    rng = np.random.default_rng(5)
+    img[700:1000, 200:700] = rng.integers(0, 256, (300, 500, 1), dtype=np.uint8)
+    image_pages.ruled_grid(img, [100, 300, 500, 700], list(range(150, 551, 50)))
     lay = td.ImageLayout(None, img)
     (region,) = lay.find_graph(lay.binary)
-    assert region[0] < 100 < 700 < region[2] and region[1] < 200 < 600 < region[3]
+    # Widened by the smear's 25 columns, lengthened by the long-run bands' 17 rows at most.
+    assert 175 <= region[0] < 200 and 700 < region[2] <= 725
+    assert 683 <= region[1] <= 700 and 990 < region[3] <= 1017
+    assert [region] == recipe.find_graph(lay.binary)
 
 
 @pytest.mark.parametrize("seed", range(8))

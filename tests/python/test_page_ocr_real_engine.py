@@ -126,3 +126,57 @@ def test_lines_beside_a_picture_are_all_kept(td, monkeypatch, tmp_path, engine):
     texts = [m.text for m in page.meta_list if m.text]
     assert differences("".join(texts), "".join(ABOVE + BESIDE) + BELOW) <= 4, texts
     assert all(any(differences(text, line) <= 2 for text in texts) for line in BESIDE), texts
+
+
+HEADER = [("项目", 0, 0, 2, 1), ("2023年", 0, 1, 1, 2), ("2024年", 0, 3, 1, 2),
+          ("收入", 1, 1, 1, 1), ("利润", 1, 2, 1, 1),
+          ("收入", 1, 3, 1, 1), ("利润", 1, 4, 1, 1)]
+BODY = [["纸张", "120", "35", "136", "41"], ["墨盒", "86", "22", "90", "25"],
+        ["打印机", "540", "96", "602", "118"], ["扫描仪", "310", "57", "335", "63"],
+        ["显示器", "780", "140", "815", "152"], ["键盘", "64", "12", "70", "14"],
+        ["鼠标", "48", "9", "51", "10"], ["合计", "1948", "371", "2099", "423"]]
+
+
+def scan_with_report_table(path):
+    """An A4 page at 96 dots per inch: a heading, a ruled table of two header rows (their
+    first cell over both, each year over two columns) and eight body rows, taller than a
+    fifteenth of the page, its outer border 1.5 points wide, and a note under it."""
+    doc = pymupdf.open()
+    page = doc.new_page(width=595, height=842)
+    page.insert_text((60, 60), "表1 主要产品销售情况", fontname="china-s", fontsize=12)
+    xs, ys = [60, 160, 240, 320, 400, 480], [75 + 18 * i for i in range(len(BODY) + 3)]
+    cells = HEADER + [(text, i + 2, j, 1, 1) for i, row in enumerate(BODY)
+                      for j, text in enumerate(row)]
+    for _, i, j, rs, cs in cells:  # every cell's sides, so merged cells have no inner rule
+        x0, y0, x1, y1 = xs[j], ys[i], xs[j + cs], ys[i + rs]
+        for a, b in (((x0, y0), (x1, y0)), ((x0, y1), (x1, y1)), ((x0, y0), (x0, y1)),
+                     ((x1, y0), (x1, y1))):
+            page.draw_line(a, b, width=0.6)
+    page.draw_rect((xs[0], ys[0], xs[-1], ys[-1]), width=1.5)
+    for text, i, j, rs, cs in cells:
+        y = (ys[i] + ys[i + rs]) / 2 + 4
+        font = "helv" if text.isascii() else "china-s"  # figures set in a Latin font
+        page.insert_text((xs[j] + 8, y), text, fontname=font, fontsize=10)
+    page.insert_text((60, ys[-1] + 16), "注：单位为万元。", fontname="china-s", fontsize=10)
+    page.get_pixmap(matrix=pymupdf.Matrix(96 / 72, 96 / 72)).save(str(path))
+    return str(path), cells
+
+
+def test_a_tall_ruled_table_is_read_into_its_cells(td, monkeypatch, tmp_path, engine):
+    path, drawn = scan_with_report_table(tmp_path / "scan.png")
+    page = parsed(td, monkeypatch, engine, path)
+    assert not any(isinstance(m, td.Graph) for m in page.meta_list)
+    (table,) = [m for m in page.meta_list if isinstance(m, td.Table)]
+    assert (table.rows, table.cols) == (len(BODY) + 2, 5)
+    read = {}
+    for i, line in enumerate(table.lines):
+        for j, cell in enumerate(line.boxs):
+            if cell.row_span and cell.col_span:
+                read[i, j] = (cell.text, cell.row_span, cell.col_span)
+    assert sorted(read) == sorted((i, j) for _, i, j, _, _ in drawn)
+    slips = sum(differences(read[i, j][0], text) for text, i, j, _, _ in drawn)
+    assert slips <= 2, read
+    assert all(read[i, j][1:] == (rs, cs) for _, i, j, rs, cs in drawn)
+    texts = [m.text for m in page.meta_list]
+    assert differences(texts[0], "表1主要产品销售情况") <= 1 and page.meta_list[1] is table
+    assert differences(texts[-1], "注：单位为万元。") <= 1
