@@ -39,14 +39,6 @@ const py::object& required(const py::object& field, const char* name) {
     return field;
 }
 
-void require_shape(const ArrayMat& m, const cv::Size& size, const char* name) {
-    if (m.mat().size() != size)
-        throw py::value_error(std::string(name) + " must have the ink mask's shape (" +
-                              std::to_string(size.height) + ", " + std::to_string(size.width) +
-                              "), got (" + std::to_string(m.mat().rows) + ", " +
-                              std::to_string(m.mat().cols) + ")");
-}
-
 // img[:, l:r], a view sharing img's memory.
 py::object column_range(py::handle img, std::int64_t l, std::int64_t r) {
     return img[py::make_tuple(py::slice(), py::slice(l, r, 1))];

@@ -27,11 +27,13 @@ void paint_region(py::handle array, const PictureRegion& r, int value) {
 }
 
 // The picture elements, each region whitened out of the image and cleared from the ink mask
-// so that no later step sees ink there.
+// so that no later step sees ink there. The image tells solid dark areas from rules, pixel for
+// pixel of the mask.
 std::vector<py::object> take_out_pictures(ImageLayout& lay) {
     std::vector<py::object> pictures;
     const ArrayMat image(lay.img, "img");
     const ArrayMat ink = mask_mat(lay.binary, "binary");
+    require_shape(image, ink.mat().size(), "img");
     for (const PictureRegion& r : find_pictures(ink.mat(), image.mat())) {
         pictures.push_back(py::cast(std::make_unique<Graph>(
             lay.page, py::list(), py::make_tuple(r.x0, r.y0, r.x1, r.y1))));

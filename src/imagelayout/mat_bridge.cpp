@@ -95,6 +95,14 @@ ArrayMat mask_mat(py::handle obj, const char* name) {
     return m;
 }
 
+void require_shape(const ArrayMat& m, const cv::Size& size, const char* name) {
+    if (m.mat().size() != size)
+        throw py::value_error(std::string(name) + " must have the ink mask's shape (" +
+                              std::to_string(size.height) + ", " + std::to_string(size.width) +
+                              "), got (" + std::to_string(m.mat().rows) + ", " +
+                              std::to_string(m.mat().cols) + ")");
+}
+
 NewMask::NewMask(int rows, int cols) : array({rows, cols}) {
     mat = rows > 0 && cols > 0 ? cv::Mat(rows, cols, CV_8UC1, array.mutable_data())
                                : cv::Mat(rows, cols, CV_8UC1);

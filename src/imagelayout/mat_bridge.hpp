@@ -41,6 +41,9 @@ private:
 // `name`.
 ArrayMat mask_mat(py::handle obj, const char* name);
 
+// Raises ValueError naming `name` unless m has `size` (the ink mask's rows and columns).
+void require_shape(const ArrayMat& m, const cv::Size& size, const char* name);
+
 // A new 2-D uint8 array and a cv::Mat header over it: OpenCV writes its result straight into
 // the array that becomes the field.
 struct NewMask {

@@ -110,7 +110,7 @@ namespace {
 
 // The kept cells of the grid's rows `rows` and columns `cols` (PrunedGrid).
 PrunedGrid kept_cells(const CellGrid& grid, const std::vector<std::vector<bool>>& filled,
-                         std::vector<std::size_t> rows, std::vector<std::size_t> cols) {
+                      std::vector<std::size_t> rows, std::vector<std::size_t> cols) {
     PrunedGrid out{std::move(rows), std::move(cols), {}};
     for (std::size_t i : out.rows) {
         auto& row = out.cells.emplace_back();

@@ -107,6 +107,16 @@ def test_a_picture_with_its_caption_is_taken_out_of_the_image(td, analyse):
     assert words(lay.meta_list[2]) == words_between(sheet, y + 760, ROWS)
 
 
+def test_an_image_of_another_size_than_its_ink_mask_is_refused(td):
+    """The image tells solid dark areas from rules pixel for pixel of the mask: one set anew
+    at another size is no image of that mask."""
+    lay = td.ImageLayout(None, np.full((300, 200, 3), 255, np.uint8))
+    lay.img = np.full((150, 200, 3), 255, np.uint8)
+    with pytest.raises(ValueError, match=r"img must have the ink mask's shape \(300, 200\), "
+                                         r"got \(150, 200\)"):
+        lay.layout_parse()
+
+
 def test_a_ruled_table_gets_its_cells_and_their_texts(td, analyse):
     sheet = Sheet(ROWS, COLS)
     y = sheet.paragraph(120, 1665, 100, 3, seed=1)
