@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,37 @@ struct BoxPiece {
 // text (the after one's `separate`).
 std::vector<std::pair<std::size_t, std::size_t>> touching_across(
     const std::vector<CharSpan>& chars, const std::vector<double>& rules);
+
+// What the page tells of a character of a run (text_operations): the text operation that shows
+// it (-1 where none is known), the number of characters that operation shows, and the stretch
+// of the line its clip shows, where the page clips it.
+struct ShownChar {
+    std::int64_t operation = -1;
+    std::size_t operation_chars = 0;
+    std::optional<std::pair<double, double>> clip;  // [from, to]
+};
+
+// The characters whose showing decides where a run parts at its rules: both of each touching
+// pair across a rule (touching_across), each glyph a rule runs through, and the characters that
+// face such a glyph; in order. None in a run with neither, which parts as its glyphs say.
+std::vector<std::size_t> asking_chars(const std::vector<CharSpan>& chars,
+                                      const std::vector<double>& rules);
+
+// A stretch of a run's line a clip shows, [from, to].
+using ClipSpan = std::pair<double, double>;
+
+// Applies what the page shows of the characters of a run (`shown`, one entry each, unknown for
+// the characters not asked) and the clips the page sets across the run's line that cut glyphs
+// (`cutting`), and says whether a glyph was cut:
+// - A glyph its clip cuts shows only its part inside the clip, which is where it lies.
+// - A character becomes `separate` from the touching one before it across a rule where the
+//   page shows them as separate texts: a clip ends the cell of either before the other (the
+//   clip of either, or one that cuts a glyph there, holds one of the two and not the other),
+//   however many characters their operations show; or different operations show them, each
+//   more than one character (some producers set every glyph of a word on its own, and a rule
+//   struck through such a word leaves it whole).
+bool apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>& shown,
+                 const std::vector<ClipSpan>& cutting, const std::vector<double>& rules);
 
 // The pieces of a box parted at the drawn rules `rules` (crossing_rules) that cross its line,
 // left to right; one piece when nothing parts it, none for a box without characters.
