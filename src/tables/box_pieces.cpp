@@ -300,9 +300,10 @@ std::vector<std::size_t> asking_chars(const std::vector<CharSpan>& chars,
     return out;
 }
 
-bool apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>& shown,
-                 const std::vector<ClipSpan>& cutting, const std::vector<double>& rules) {
-    bool cut = false;
+ShownLine apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>& shown,
+                      const std::vector<ClipSpan>& cutting, const std::vector<double>& rules) {
+    ShownLine out{rules};
+    std::vector<ClipSpan> ends = cutting;  // the clips that cut glyphs of the run or near it
     for (std::size_t k = 0; k < chars.size(); ++k) {
         CharSpan& c = chars[k];
         const auto& clip = shown[k].clip;
@@ -311,9 +312,15 @@ bool apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>& sho
         const double x = std::max(x0, clip->first), r = std::min(r0, clip->second);
         if (!(x < r) || (x == x0 && r == r0)) continue;
         c.x = x, c.r = r;
-        cut = true;
+        out.cut = true;
+        ends.push_back(*clip);
     }
-    for (const auto& [a, k] : touching_across(chars, rules)) {
+    constexpr double kRasterCell = 1;
+    for (double& p : out.rules)
+        for (const ClipSpan& clip : ends)
+            for (double edge : {clip.first, clip.second})
+                if (std::abs(edge - p) <= kRasterCell) p = edge;
+    for (const auto& [a, k] : touching_across(chars, out.rules)) {
         const double ca = chars[a].centre_x(), ck = chars[k].centre_x();
         auto ends_between = [&](const ClipSpan& clip) {
             auto in = [&](double at) { return clip.first <= at && at <= clip.second; };
@@ -328,7 +335,7 @@ bool apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>& sho
                                sk.operation_chars > 1;
         chars[k].separate = clipped_apart || own_texts;
     }
-    return cut;
+    return out;
 }
 
 std::vector<BoxPiece> box_pieces(const std::vector<CharSpan>& chars,

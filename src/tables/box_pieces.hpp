@@ -133,18 +133,27 @@ std::vector<std::size_t> asking_chars(const std::vector<CharSpan>& chars,
 // A stretch of a run's line a clip shows, [from, to].
 using ClipSpan = std::pair<double, double>;
 
+// A run's line as the page shows it (apply_shown): its rules, and whether a glyph was cut.
+struct ShownLine {
+    std::vector<double> rules;
+    bool cut = false;
+};
+
 // Applies what the page shows of the characters of a run (`shown`, one entry each, unknown for
 // the characters not asked) and the clips the page sets across the run's line that cut glyphs
-// (`cutting`), and says whether a glyph was cut:
+// (`cutting`), to the characters and the drawn rules across the line (`rules`):
 // - A glyph its clip cuts shows only its part inside the clip, which is where it lies.
+// - A rule within a raster cell of the edge of a clip that cuts glyphs lies at that edge: the
+//   raster places a rule to the whole cell, the clip ends the cell's text to the point, and a
+//   sliver of a glyph lies on the side of the rule that it shows on.
 // - A character becomes `separate` from the touching one before it across a rule where the
 //   page shows them as separate texts: a clip ends the cell of either before the other (the
 //   clip of either, or one that cuts a glyph there, holds one of the two and not the other),
 //   however many characters their operations show; or different operations show them, each
 //   more than one character (some producers set every glyph of a word on its own, and a rule
 //   struck through such a word leaves it whole).
-bool apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>& shown,
-                 const std::vector<ClipSpan>& cutting, const std::vector<double>& rules);
+ShownLine apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>& shown,
+                      const std::vector<ClipSpan>& cutting, const std::vector<double>& rules);
 
 // The pieces of a box parted at the drawn rules `rules` (crossing_rules) that cross its line,
 // left to right; one piece when nothing parts it, none for a box without characters.

@@ -215,11 +215,11 @@ RunLine run_line(const BoxText& text, const Rect& m, const CellRect& own) {
 // Reads how the page shows the characters of a run where that decides where it parts
 // (asking_chars): report writers clip each cell's text, or the glyph that overflows it, to the
 // cell, the next cell's text beginning right after the rule. Only such runs ask their page,
-// which reads its text operations and clips once. Says whether a glyph was cut to its clip.
-bool show_as_page_does(const Table& t, const BoxText& text, const Rect& m, RunLine& line,
-                       const std::vector<double>& rules) {
+// which reads its text operations and clips once.
+ShownLine show_as_page_does(const Table& t, const BoxText& text, const Rect& m, RunLine& line,
+                            const std::vector<double>& rules) {
     const std::vector<std::size_t> asking = asking_chars(line.spans, rules);
-    if (asking.empty()) return false;
+    if (asking.empty()) return {rules};
     const double tx = t.x.value(), ty = t.y.value();
     std::vector<CharAt> at;
     for (std::size_t i : asking) {
@@ -307,11 +307,16 @@ std::vector<Share> parted(const Table& t, const CellGrid& cells, const BoxText& 
         }
     if (!(lo <= hi)) return {};
     const auto view = line.down ? drawn.view().transposed() : drawn.view();
-    const std::vector<double> rules = crossing_rules(view, lo, hi, line.across0, line.across1);
+    std::vector<double> rules = crossing_rules(view, lo, hi, line.across0, line.across1);
     if (rules.empty()) return {};
-    // A glyph cut to its clip may lie in another cell than its box, whole or not.
-    const bool cut = own && show_as_page_does(t, text, m, line, rules);
+    bool cut = false;
+    if (own) {
+        ShownLine shown = show_as_page_does(t, text, m, line, rules);
+        rules = std::move(shown.rules);
+        cut = shown.cut;
+    }
     const std::vector<BoxPiece> pieces = box_pieces(line.spans, rules, places);
+    // A glyph cut to its clip may lie in another cell than its box, whole or not.
     if (pieces.size() < 2 && !cut) return {};
     const double across = line.middle();
     std::vector<std::pair<double, double>> centres;

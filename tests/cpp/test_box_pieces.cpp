@@ -216,18 +216,29 @@ TEST(ShownByThePage, AClippedGlyphLiesWhereItShows) {
     std::vector<CharSpan> chars = line("abcd", 0);
     chars[3].x = 13.5;
     EXPECT_EQ(starts(box_pieces(chars, {13}, CharPlaces::own)), (std::vector<std::size_t>{0}));
-    EXPECT_TRUE(apply_shown(chars, shown_as({1, 1, 2, 3}, {2, 2, 1, 1}, {cell, cell, cell, {}}),
-                            {}, {13}));
+    const ShownLine shown =
+        apply_shown(chars, shown_as({1, 1, 2, 3}, {2, 2, 1, 1}, {cell, cell, cell, {}}), {}, {13});
+    EXPECT_TRUE(shown.cut);
+    EXPECT_EQ(shown.rules, (std::vector<double>{13}));
     EXPECT_EQ(chars[2].x, 12);
     EXPECT_EQ(chars[2].r, 13);
     EXPECT_TRUE(chars[3].separate);
     const auto pieces = box_pieces(chars, {13}, CharPlaces::own);
     EXPECT_EQ(starts(pieces), (std::vector<std::size_t>{0, 3}));
     EXPECT_EQ(pieces[0].r, 13);
+    // The raster places the rule to the whole cell, here 0.6 units inside the clip, between
+    // the visible part of c and b: the rule lies at the clip's edge, and c stays with b.
+    chars = line("abcd", 0);
+    chars[3].x = 13.5;
+    const auto sliver = shown_as({1, 1, 2, 3}, {2, 2, 1, 1}, {cell, cell, cell, {}});
+    const ShownLine snapped = apply_shown(chars, sliver, {}, {12.4});
+    EXPECT_EQ(snapped.rules, (std::vector<double>{13}));
+    EXPECT_EQ(starts(box_pieces(chars, snapped.rules, CharPlaces::own)),
+              (std::vector<std::size_t>{0, 3}));
     // A clip holding the glyph whole cuts nothing.
     chars = line("abcd", 0);
     const auto whole = shown_as({1, 1, 1, 1}, {4, 4, 4, 4}, {{}, {}, ClipSpan{0, 30}, {}});
-    EXPECT_FALSE(apply_shown(chars, whole, {}, {13}));
+    EXPECT_FALSE(apply_shown(chars, whole, {}, {13}).cut);
     EXPECT_EQ(chars[2].x, 12);
     EXPECT_EQ(chars[2].r, 18);
 }
@@ -261,7 +272,7 @@ TEST(ShownByThePage, AClipEndingACellPartsWhateverItsOperationsShow) {
     };
     for (const Case& c : cases) {
         std::vector<CharSpan> chars = line("abcd", 0);
-        EXPECT_FALSE(apply_shown(chars, c.shown, c.cutting, {12})) << c.name;
+        EXPECT_FALSE(apply_shown(chars, c.shown, c.cutting, {12}).cut) << c.name;
         EXPECT_EQ(chars[2].separate, c.separate) << c.name;
         EXPECT_FALSE(chars[1].separate || chars[3].separate) << c.name;
     }

@@ -414,12 +414,13 @@ def test_a_word_struck_by_a_rule_stays_whole_however_its_glyphs_are_shown(
 HELV = dict(fontname="helv", fontsize=8)
 
 
-def listing_pdf(*rows, turned=False):
+def listing_pdf(*rows, turned=False, sideways=False):
     """A listing's table as a report writer sets it: rules 0.6 pt, columns at x 60/200/400,
     rows at y 100/120/140, "Name" and "Address" in the first row and, in the second, the text
     operations `rows` (content-stream text, drawn upward from the page's foot). `turned` sets
     the content turned a quarter and shows the page upright by /Rotate 90, as the real listing
-    is."""
+    is; `sideways` sets it turned alone, its rows running down the page."""
+    turned = turned or sideways
     ops = ["0.6 w"]
     ops += [f"60 {842 - y} m 400 {842 - y} l S" for y in (100, 120, 140)]
     ops += [f"{x} 742 m {x} 702 l S" for x in (60, 200, 400)]
@@ -432,7 +433,7 @@ def listing_pdf(*rows, turned=False):
         content = f"q 0 1 -1 0 842 0 cm\n{content}\nQ"
     xref = page.get_contents()[0]
     pdf.update_stream(xref, content.encode())
-    if turned:
+    if turned and not sideways:
         page.set_rotation(90)
     return pdf.tobytes()
 
@@ -483,6 +484,18 @@ def test_a_glyph_clipped_alone_at_its_rule_ends_its_cell_there(td, tmp_path, tur
     glyphs either shows, the run parts at the rule between them."""
     got = second_row(td, tmp_path, listing_pdf(*overflowing_glyph(second), turned=turned))
     assert got == ["Matthew C. & Elizab", second]
+
+
+@pytest.mark.parametrize("visible", [0.5, 3.0])
+def test_a_glyph_clipped_alone_parts_its_run_set_down_the_page(td, tmp_path, visible):
+    """The listing set sideways on an upright page: its rows run down the page, and the
+    clipped glyph is cut along them."""
+    pdf = listing_pdf(*overflowing_glyph(ADDRESS, visible), sideways=True)
+    doc = parsed(td, pdf)
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = doc.pages[0].meta_list
+    assert sorted(c.text for row in table.lines for c in row.boxs) == sorted(
+        ["Name", "Address", "Matthew C. & Elizab", ADDRESS])
 
 
 @TURNED
