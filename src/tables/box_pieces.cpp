@@ -316,10 +316,13 @@ ShownLine apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>
         ends.push_back(*clip);
     }
     constexpr double kRasterCell = 1;
-    for (double& p : out.rules)
+    for (double& p : out.rules) {
+        double nearest = p, off = kRasterCell;
         for (const ClipSpan& clip : ends)
             for (double edge : {clip.first, clip.second})
-                if (std::abs(edge - p) <= kRasterCell) p = edge;
+                if (std::abs(edge - p) <= off) nearest = edge, off = std::abs(edge - p);
+        p = nearest;
+    }
     for (const auto& [a, k] : touching_across(chars, out.rules)) {
         const double ca = chars[a].centre_x(), ck = chars[k].centre_x();
         auto ends_between = [&](const ClipSpan& clip) {

@@ -94,7 +94,8 @@ py::object clip_device_type(const LowLevel& layer) {
                                        "clip_stroke_text", "clip_image_mask",  "begin_mask",
                                        "pop_clip",         "fill_text",        "stroke_text",
                                        "ignore_text"};
-    // Named otherwise than "__init__", which pybind11 would take for one of its own classes'.
+    // pybind11 takes a function named "__init__" for the constructor of a class of its own:
+    // this one is named otherwise.
     py::setattr(cls, "__init__",
                 py::cpp_function(
                     [base](py::handle self) {
