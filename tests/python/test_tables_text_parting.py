@@ -517,6 +517,20 @@ def test_a_sliver_of_a_clipped_glyph_lies_on_the_side_it_shows(
     assert got == ["Matthew C. & Elizab", ADDRESS]
 
 
+@TURNED
+def test_a_clipped_glyph_that_shows_no_ink_still_ends_its_cell(td, tmp_path, turned):
+    """0.3 pt of the overflowing "h" lies inside the clip, short of its ink: the page shows
+    nothing of it, but its clip ends the cell at the rule, between "Smyt" and a one-glyph
+    value that touches it."""
+    lead = "Jonathan P. Vanderbilt-Smyt"
+    x = 200 - 0.3
+    ops = [shown(x - pymupdf.get_text_length(lead, **HELV), lead), shown(x, "h", (60, 200)),
+           shown(200.5, "Y")]
+    pdf = listing_pdf(*ops, turned=turned)
+    kept = "Smyth" in pymupdf.open("pdf", pdf)[0].get_text()
+    assert second_row(td, tmp_path, pdf) == [lead + "h" * kept, "Y"]
+
+
 def test_a_clipped_glyph_in_a_span_of_its_own_goes_to_the_side_it_shows(td, tmp_path):
     """Set in another font, the clipped glyph is a text box of its own whose centre lies in
     the next cell: it goes to the cell its visible part lies in."""
