@@ -5,14 +5,17 @@
 // and the border it draws around a table, and its cell boundaries run wherever any of those
 // do, through group-header bands, notes rows and footnotes that no rule crosses. So a box
 // parts only where a drawn rule crosses its line, and only between words: a rule struck
-// through a word leaves the word whole, unless the page shows the two sides in separate text
-// operations (each cell's text clipped to its cell, touching the next across the rule).
+// through a word leaves the word whole, unless the page shows the two sides as separate texts
+// (a clip ending a cell's text at the rule, touching the next cell's across it). A glyph a
+// clip cuts lies where its visible part does.
 //
 // The kernels read a run along x. A run set down the page (a sideways table, vertical CJK)
 // is read in the transposed frame: its characters `transposed()` and the rules' raster
 // `transposed()`, so that rules across it and gaps along it are found the same way.
 //
 //   auto rules = crossing_rules(drawn, x0, x1, y0, y1);          // rule middles on the line
+//   for (std::size_t k : asking_chars(chars, rules)) ...          // ask the page about these
+//   rules = apply_shown(chars, shown, cutting, rules).rules;     // what the page shows
 //   auto pieces = box_pieces(chars, rules, CharPlaces::own);     // left to right
 #pragma once
 
