@@ -9,6 +9,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -28,6 +29,10 @@ struct ShownText {
     std::vector<pymupdf::TracedChar> chars;
     double widest = 0;                             // the widest character box
     std::map<std::int64_t, std::size_t> in_operation;  // characters each operation shows
+    std::map<std::int64_t, std::array<double, 4>> clips;  // the clip each operation is shown in
+    // The clips that cut a glyph shown in them (it shows in part, or not at all), each once:
+    // where the page ends a cell's text, whichever glyphs stay visible.
+    std::vector<std::array<double, 4>> cutting_clips;
 };
 
 struct PageReading {
@@ -61,13 +66,23 @@ struct CharAt {
 };
 // The text operation that shows a character on its page (the one that shows a character of the
 // same code point whose box holds its centre, the nearest of several), with the number of
-// characters it shows; -1 and 0 where none does.
+// characters it shows (-1 and 0 where none does), and the clip it is shown in (left, top,
+// right, bottom), where the page clips it: only what lies inside shows.
 struct ShownBy {
     std::int64_t operation = -1;
     std::size_t chars = 0;
+    std::optional<std::array<double, 4>> clip;
 };
-// For each character, what shows it on `page`; nothing is known of a page not analysed here,
-// without a PDF page, or whose operations cannot be read.
-std::vector<ShownBy> text_operations(py::handle page, const std::vector<CharAt>& chars);
+// What shows a run of text on its page: for each of the characters asked, what shows it; and
+// the clips that cut glyphs (ShownText::cutting_clips) and meet the run's area.
+struct ShownRun {
+    std::vector<ShownBy> chars;
+    std::vector<std::array<double, 4>> cutting_clips;
+};
+// What shows `chars` (and the clips in `area`, left, top, right, bottom, in the frame the page
+// was analysed in) on `page`; nothing is known of a page not analysed here, without a PDF page,
+// or whose operations cannot be read.
+ShownRun text_operations(py::handle page, const std::vector<CharAt>& chars,
+                         const std::array<double, 4>& area);
 
 }  // namespace tessarik

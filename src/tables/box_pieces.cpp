@@ -281,6 +281,66 @@ std::vector<std::pair<std::size_t, std::size_t>> touching_across(
     return out;
 }
 
+std::vector<std::size_t> asking_chars(const std::vector<CharSpan>& chars,
+                                      const std::vector<double>& rules) {
+    std::vector<bool> asks(chars.size(), false);
+    for (const auto& [a, k] : touching_across(chars, rules)) asks[a] = asks[k] = true;
+    auto crossed = [&](const CharSpan& c) {
+        const double x = std::min(c.x, c.r), r = std::max(c.x, c.r);
+        return std::any_of(rules.begin(), rules.end(), [&](double p) { return x < p && p < r; });
+    };
+    for_each_facing_pair(chars, [&](std::size_t a, std::size_t k, std::size_t, bool) {
+        if (crossed(chars[a]) || crossed(chars[k])) asks[a] = asks[k] = true;
+    });
+    for (std::size_t k = 0; k < chars.size(); ++k)
+        if (!chars[k].blank && chars[k].placed() && crossed(chars[k])) asks[k] = true;
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k < chars.size(); ++k)
+        if (asks[k]) out.push_back(k);
+    return out;
+}
+
+ShownLine apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>& shown,
+                      const std::vector<ClipSpan>& cutting, const std::vector<double>& rules) {
+    ShownLine out{rules};
+    std::vector<ClipSpan> ends = cutting;  // the clips that cut glyphs of the run or near it
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        CharSpan& c = chars[k];
+        const auto& clip = shown[k].clip;
+        if (!clip || !c.placed()) continue;
+        const double x0 = std::min(c.x, c.r), r0 = std::max(c.x, c.r);
+        const double x = std::max(x0, clip->first), r = std::min(r0, clip->second);
+        if (!(x < r) || (x == x0 && r == r0)) continue;
+        c.x = x, c.r = r;
+        out.cut = true;
+        ends.push_back(*clip);
+    }
+    constexpr double kRasterCell = 1;
+    for (double& p : out.rules) {
+        double nearest = p, off = kRasterCell;
+        for (const ClipSpan& clip : ends)
+            for (double edge : {clip.first, clip.second})
+                if (std::abs(edge - p) <= off) nearest = edge, off = std::abs(edge - p);
+        p = nearest;
+    }
+    for (const auto& [a, k] : touching_across(chars, out.rules)) {
+        const double ca = chars[a].centre_x(), ck = chars[k].centre_x();
+        auto ends_between = [&](const ClipSpan& clip) {
+            auto in = [&](double at) { return clip.first <= at && at <= clip.second; };
+            return in(ca) != in(ck);
+        };
+        const ShownChar &sa = shown[a], &sk = shown[k];
+        const bool clipped_apart = (sa.clip && ends_between(*sa.clip)) ||
+                                   (sk.clip && ends_between(*sk.clip)) ||
+                                   std::any_of(cutting.begin(), cutting.end(), ends_between);
+        const bool own_texts = sa.operation >= 0 && sk.operation >= 0 &&
+                               sa.operation != sk.operation && sa.operation_chars > 1 &&
+                               sk.operation_chars > 1;
+        chars[k].separate = clipped_apart || own_texts;
+    }
+    return out;
+}
+
 std::vector<BoxPiece> box_pieces(const std::vector<CharSpan>& chars,
                                  const std::vector<double>& rules, CharPlaces places) {
     if (chars.empty()) return {};

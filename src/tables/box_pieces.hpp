@@ -5,20 +5,25 @@
 // and the border it draws around a table, and its cell boundaries run wherever any of those
 // do, through group-header bands, notes rows and footnotes that no rule crosses. So a box
 // parts only where a drawn rule crosses its line, and only between words: a rule struck
-// through a word leaves the word whole, unless the page shows the two sides in separate text
-// operations (each cell's text clipped to its cell, touching the next across the rule).
+// through a word leaves the word whole, unless the page shows the two sides as separate texts
+// (a clip ending a cell's text at the rule, touching the next cell's across it). A glyph a
+// clip cuts lies where its visible part does.
 //
 // The kernels read a run along x. A run set down the page (a sideways table, vertical CJK)
 // is read in the transposed frame: its characters `transposed()` and the rules' raster
 // `transposed()`, so that rules across it and gaps along it are found the same way.
 //
 //   auto rules = crossing_rules(drawn, x0, x1, y0, y1);          // rule middles on the line
+//   for (std::size_t k : asking_chars(chars, rules)) ...          // ask the page about these
+//   rules = apply_shown(chars, shown, cutting, rules).rules;     // what the page shows
 //   auto pieces = box_pieces(chars, rules, CharPlaces::own);     // left to right
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,6 +117,46 @@ struct BoxPiece {
 // text (the after one's `separate`).
 std::vector<std::pair<std::size_t, std::size_t>> touching_across(
     const std::vector<CharSpan>& chars, const std::vector<double>& rules);
+
+// What the page tells of a character of a run (text_operations): the text operation that shows
+// it (-1 where none is known), the number of characters that operation shows, and the stretch
+// of the line its clip shows, where the page clips it.
+struct ShownChar {
+    std::int64_t operation = -1;
+    std::size_t operation_chars = 0;
+    std::optional<std::pair<double, double>> clip;  // [from, to]
+};
+
+// The characters whose showing decides where a run parts at its rules: both of each touching
+// pair across a rule (touching_across), each glyph a rule runs through, and the characters that
+// face such a glyph; in order. None in a run with neither, which parts as its glyphs say.
+std::vector<std::size_t> asking_chars(const std::vector<CharSpan>& chars,
+                                      const std::vector<double>& rules);
+
+// A stretch of a run's line a clip shows, [from, to].
+using ClipSpan = std::pair<double, double>;
+
+// A run's line as the page shows it (apply_shown): its rules, and whether a glyph was cut.
+struct ShownLine {
+    std::vector<double> rules;
+    bool cut = false;
+};
+
+// Applies what the page shows of the characters of a run (`shown`, one entry each, unknown for
+// the characters not asked) and the clips the page sets across the run's line that cut glyphs
+// (`cutting`), to the characters and the drawn rules across the line (`rules`):
+// - A glyph its clip cuts shows only its part inside the clip, which is where it lies.
+// - A rule within a raster cell of the edge of a clip that cuts glyphs lies at that edge: the
+//   raster places a rule to the whole cell, the clip ends the cell's text to the point, and a
+//   sliver of a glyph lies on the side of the rule that it shows on.
+// - A character becomes `separate` from the touching one before it across a rule where the
+//   page shows them as separate texts: a clip ends the cell of either before the other (the
+//   clip of either, or one that cuts a glyph there, holds one of the two and not the other),
+//   however many characters their operations show; or different operations show them, each
+//   more than one character (some producers set every glyph of a word on its own, and a rule
+//   struck through such a word leaves it whole).
+ShownLine apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>& shown,
+                      const std::vector<ClipSpan>& cutting, const std::vector<double>& rules);
 
 // The pieces of a box parted at the drawn rules `rules` (crossing_rules) that cross its line,
 // left to right; one piece when nothing parts it, none for a box without characters.

@@ -212,28 +212,45 @@ RunLine run_line(const BoxText& text, const Rect& m, const CellRect& own) {
     return line;
 }
 
-// Marks the characters the page shows as texts of their own, apart from the touching one
-// before them across a rule: report writers show each cell's text clipped to its cell, the
-// next cell's text beginning right after the rule. A text operation of one character is a
-// glyph placed on its own (some producers set every glyph of a word so), which parts nothing.
-// Only such pairs make a run ask its page, which reads its text operations once.
-void mark_separate_texts(const Table& t, const BoxText& text, std::vector<CharSpan>& spans,
-                         const std::vector<double>& rules) {
-    const auto pairs = touching_across(spans, rules);
-    if (pairs.empty()) return;
+// Reads how the page shows the characters of a run where that decides where it parts
+// (asking_chars): report writers clip each cell's text, or the glyph that overflows it, to the
+// cell, the next cell's text beginning right after the rule. Only such runs ask their page,
+// which reads its text operations and clips once.
+ShownLine show_as_page_does(const Table& t, const BoxText& text, const Rect& m, RunLine& line,
+                            const std::vector<double>& rules) {
+    const std::vector<std::size_t> asking = asking_chars(line.spans, rules);
+    if (asking.empty()) return {rules};
+    const double tx = t.x.value(), ty = t.y.value();
     std::vector<CharAt> at;
-    for (const auto& [a, k] : pairs)
-        for (std::size_t i : {a, k}) {
-            const CharSpan& c = text.spans[i];  // table coordinates, as the page reads them
-            at.push_back({c.code, c.centre_x() + t.x.value(), c.centre_y() + t.y.value()});
-        }
-    const std::vector<ShownBy> shown = text_operations(t.page, at);
-    for (std::size_t p = 0; p < pairs.size(); ++p) {
-        const ShownBy &a = shown[2 * p], &k = shown[2 * p + 1];
-        spans[pairs[p].second].separate = a.operation >= 0 && k.operation >= 0 &&
-                                          a.operation != k.operation && a.chars > 1 &&
-                                          k.chars > 1;
+    for (std::size_t i : asking) {
+        const CharSpan& c = text.spans[i];  // table coordinates, as the page reads them
+        at.push_back({c.code, c.centre_x() + tx, c.centre_y() + ty});
     }
+    const ShownRun shown = text_operations(
+        t.page, at, {m.x.value() + tx, m.y.value() + ty, m.r.value() + tx, m.b.value() + ty});
+    // A clip in table coordinates: the stretch of the line it shows, and whether it spans the
+    // line's middle across the run.
+    auto along = [&](const std::array<double, 4>& clip) {
+        const auto [x0, y0, x1, y1] = clip;
+        return line.down ? ClipSpan{y0 - ty, y1 - ty} : ClipSpan{x0 - tx, x1 - tx};
+    };
+    auto spans_line = [&](const std::array<double, 4>& clip) {
+        const auto [x0, y0, x1, y1] = clip;
+        const double lo = line.down ? x0 - tx : y0 - ty, hi = line.down ? x1 - tx : y1 - ty;
+        return lo <= line.middle() && line.middle() <= hi;
+    };
+    std::vector<ShownChar> known(line.spans.size());
+    for (std::size_t p = 0; p < asking.size(); ++p) {
+        const ShownBy& by = shown.chars[p];
+        ShownChar& k = known[asking[p]];
+        k.operation = by.operation;
+        k.operation_chars = by.chars;
+        if (by.clip) k.clip = along(*by.clip);
+    }
+    std::vector<ClipSpan> cutting;
+    for (const auto& clip : shown.cutting_clips)
+        if (spans_line(clip)) cutting.push_back(along(clip));
+    return apply_shown(line.spans, known, cutting, rules);
 }
 
 // The shares of a parted box whose pieces go to the cells `at`: neighbouring pieces of one
@@ -279,16 +296,28 @@ std::vector<Share> parted(const Table& t, const CellGrid& cells, const BoxText& 
                           const Rect& m, const DrawnRaster& drawn, CharPlaces places,
                           CellIndex home) {
     RunLine line = run_line(text, m, cells[home.row][home.col]);
+    // Glyphs that know their places are read to their edges: a rule may run through the last
+    // glyph of a cell's text, which its clip cuts there.
+    const bool own = places == CharPlaces::own;
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (const CharSpan& s : line.spans)
-        if (s.placed()) lo = std::min(lo, s.centre_x()), hi = std::max(hi, s.centre_x());
+        if (s.placed()) {
+            lo = std::min(lo, own ? std::min(s.x, s.r) : s.centre_x());
+            hi = std::max(hi, own ? std::max(s.x, s.r) : s.centre_x());
+        }
     if (!(lo <= hi)) return {};
     const auto view = line.down ? drawn.view().transposed() : drawn.view();
-    const std::vector<double> rules = crossing_rules(view, lo, hi, line.across0, line.across1);
+    std::vector<double> rules = crossing_rules(view, lo, hi, line.across0, line.across1);
     if (rules.empty()) return {};
-    if (places == CharPlaces::own) mark_separate_texts(t, text, line.spans, rules);
+    bool cut = false;
+    if (own) {
+        ShownLine shown = show_as_page_does(t, text, m, line, rules);
+        rules = std::move(shown.rules);
+        cut = shown.cut;
+    }
     const std::vector<BoxPiece> pieces = box_pieces(line.spans, rules, places);
-    if (pieces.size() < 2) return {};
+    // A glyph cut to its clip may lie in another cell than its box, whole or not.
+    if (pieces.size() < 2 && !cut) return {};
     const double across = line.middle();
     std::vector<std::pair<double, double>> centres;
     for (const BoxPiece& p : pieces)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "canvas.hpp"
@@ -184,6 +185,97 @@ TEST(BoxPieces, TouchingAcrossNamesThePairsWhoseTextsDecide) {
     EXPECT_EQ(touching_across(line("abc", 0), {6, 12}), (Pairs{{0, 1}, {1, 2}}));
     EXPECT_TRUE(touching_across(line("ab cd", 0), {15}).empty());  // a word gap parts anyway
     EXPECT_TRUE(touching_across(line("abcd", 0), {}).empty());
+}
+
+TEST(ShownByThePage, OnlyTextAtARuleAsksThePage) {
+    using Indices = std::vector<std::size_t>;
+    // "abcd", glyphs 6 wide from 0: a rule between b and c, through c, through a; none.
+    EXPECT_EQ(asking_chars(line("abcd", 0), {12}), (Indices{1, 2}));
+    EXPECT_EQ(asking_chars(line("abcd", 0), {14}), (Indices{1, 2, 3}));  // c and its neighbours
+    EXPECT_EQ(asking_chars(line("ab cd", 0), {2}), (Indices{0, 1}));      // no pair: a crossed
+    EXPECT_EQ(asking_chars(line("a", 0), {2}), (Indices{0}));
+    EXPECT_TRUE(asking_chars(line("ab cd", 0), {15}).empty());  // a rule in a word gap
+    EXPECT_TRUE(asking_chars(line("abcd", 0), {}).empty());
+}
+
+// What the page shows of each character: operations (their sizes) and clips.
+std::vector<ShownChar> shown_as(const std::vector<std::int64_t>& operations,
+                                const std::vector<std::size_t>& sizes,
+                                const std::vector<std::optional<ClipSpan>>& clips) {
+    std::vector<ShownChar> out;
+    for (std::size_t k = 0; k < operations.size(); ++k)
+        out.push_back({operations[k], sizes[k], clips[k]});
+    return out;
+}
+
+TEST(ShownByThePage, AClippedGlyphLiesWhereItShows) {
+    // "abcd", a rule at 13 through c (12 to 18, its centre past the rule), which a clip ending
+    // at the rule cuts: 1 of its 6 units shows, left of the rule; d, the next cell's text,
+    // begins half a unit past the rule, where c's hidden part lies, and parts from it.
+    const ClipSpan cell{0, 13};
+    std::vector<CharSpan> chars = line("abcd", 0);
+    chars[3].x = 13.5;
+    EXPECT_EQ(starts(box_pieces(chars, {13}, CharPlaces::own)), (std::vector<std::size_t>{0}));
+    const ShownLine shown =
+        apply_shown(chars, shown_as({1, 1, 2, 3}, {2, 2, 1, 1}, {cell, cell, cell, {}}), {}, {13});
+    EXPECT_TRUE(shown.cut);
+    EXPECT_EQ(shown.rules, (std::vector<double>{13}));
+    EXPECT_EQ(chars[2].x, 12);
+    EXPECT_EQ(chars[2].r, 13);
+    EXPECT_TRUE(chars[3].separate);
+    const auto pieces = box_pieces(chars, {13}, CharPlaces::own);
+    EXPECT_EQ(starts(pieces), (std::vector<std::size_t>{0, 3}));
+    EXPECT_EQ(pieces[0].r, 13);
+    // The raster places the rule to the whole cell, here 0.6 units inside the clip, between
+    // the visible part of c and b: the rule lies at the clip's edge, and c stays with b.
+    chars = line("abcd", 0);
+    chars[3].x = 13.5;
+    const auto sliver = shown_as({1, 1, 2, 3}, {2, 2, 1, 1}, {cell, cell, cell, {}});
+    const ShownLine snapped = apply_shown(chars, sliver, {}, {12.4});
+    EXPECT_EQ(snapped.rules, (std::vector<double>{13}));
+    EXPECT_EQ(starts(box_pieces(chars, snapped.rules, CharPlaces::own)),
+              (std::vector<std::size_t>{0, 3}));
+    // A clip holding the glyph whole cuts nothing.
+    chars = line("abcd", 0);
+    const auto whole = shown_as({1, 1, 1, 1}, {4, 4, 4, 4}, {{}, {}, ClipSpan{0, 30}, {}});
+    EXPECT_FALSE(apply_shown(chars, whole, {}, {13}).cut);
+    EXPECT_EQ(chars[2].x, 12);
+    EXPECT_EQ(chars[2].r, 18);
+}
+
+TEST(ShownByThePage, AClipEndingACellPartsWhateverItsOperationsShow) {
+    // "abcd", a rule between b and c, which touch.
+    struct Case {
+        const char* name;
+        std::vector<ShownChar> shown;
+        std::vector<ClipSpan> cutting;
+        bool separate;
+    };
+    const std::optional<ClipSpan> left = ClipSpan{0, 12}, right = ClipSpan{12, 40};
+    const std::optional<ClipSpan> none, both = ClipSpan{0, 40};
+    const Case cases[] = {
+        {"one glyph each, no clip",
+         shown_as({1, 2, 3, 4}, {1, 1, 1, 1}, {none, none, none, none}), {}, false},
+        {"one text each side", shown_as({1, 1, 2, 2}, {2, 2, 2, 2}, {none, none, none, none}), {},
+         true},
+        {"a one-glyph value after a clipped cell",
+         shown_as({1, 1, 2, 3}, {2, 2, 1, 1}, {left, left, none, none}), {}, true},
+        {"a clipped one-glyph value",
+         shown_as({1, 2, 3, 4}, {1, 1, 1, 1}, {none, none, right, none}), {}, true},
+        {"a clip holding both", shown_as({1, 2, 3, 4}, {1, 1, 1, 1}, {both, both, both, both}), {},
+         false},
+        {"a hidden glyph's clip ends the cell",
+         shown_as({1, 1, 3, 3}, {1, 1, 1, 1}, {none, none, none, none}), {{0, 12}}, true},
+        {"a cutting clip holding both",
+         shown_as({1, 2, 3, 4}, {1, 1, 1, 1}, {none, none, none, none}), {{0, 40}}, false},
+        {"nothing known", std::vector<ShownChar>(4), {}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<CharSpan> chars = line("abcd", 0);
+        EXPECT_FALSE(apply_shown(chars, c.shown, c.cutting, {12}).cut) << c.name;
+        EXPECT_EQ(chars[2].separate, c.separate) << c.name;
+        EXPECT_FALSE(chars[1].separate || chars[3].separate) << c.name;
+    }
 }
 
 TEST(BoxPieces, ACharacterWithoutAPlaceStandsWithItsWord) {

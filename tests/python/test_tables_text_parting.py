@@ -411,6 +411,165 @@ def test_a_word_struck_by_a_rule_stays_whole_however_its_glyphs_are_shown(
     assert [c.text for c in table.lines[1].boxs] == ["Total", "", "x"]
 
 
+HELV = dict(fontname="helv", fontsize=8)
+
+
+def listing_pdf(*rows, turned=False, sideways=False):
+    """A listing's table as a report writer sets it: rules 0.6 pt, columns at x 60/200/400,
+    rows at y 100/120/140, "Name" and "Address" in the first row and, in the second, the text
+    operations `rows` (content-stream text, drawn upward from the page's foot). `turned` sets
+    the content turned a quarter and shows the page upright by /Rotate 90, as the real listing
+    is; `sideways` sets it turned alone, its rows running down the page."""
+    turned = turned or sideways
+    ops = ["0.6 w"]
+    ops += [f"60 {842 - y} m 400 {842 - y} l S" for y in (100, 120, 140)]
+    ops += [f"{x} 742 m {x} 702 l S" for x in (60, 200, 400)]
+    ops += ["BT /helv 8 Tf 64 728 Td (Name) Tj ET", "BT /helv 8 Tf 204 728 Td (Address) Tj ET"]
+    content = "\n".join(ops + list(rows))
+    pdf = pymupdf.open()
+    page = pdf.new_page(width=842, height=595) if turned else pdf.new_page(width=595, height=842)
+    page.insert_text((0, 0), " ", fontsize=1, fontname="helv")  # the page's /helv
+    if turned:
+        content = f"q 0 1 -1 0 842 0 cm\n{content}\nQ"
+    xref = page.get_contents()[0]
+    pdf.update_stream(xref, content.encode())
+    if turned and not sideways:
+        page.set_rotation(90)
+    return pdf.tobytes()
+
+
+def shown(x, text, clip=None):
+    """Text set at x on the second row's baseline, clipped to the rectangle (x0, x1) of that
+    row where given."""
+    op = f"BT /helv 8 Tf {x:.4f} 708 Td ({text}) Tj ET"
+    return f"q {clip[0]} 702 {clip[1] - clip[0]} 20 re W n {op} Q" if clip else op
+
+
+NAME = "Matthew C. & Elizabeth"
+
+
+def overflowing_glyph(second, visible=3.0, font="helv"):
+    """The real listing's form: the name set in one text object up to the last glyph that fits,
+    then the overflowing glyph ("b") alone, clipped to its cell, `visible` points of it left of
+    the rule; then the next cell's text in a new text object."""
+    lead = "Matthew C. & Eliza"
+    x = 200 - visible
+    glyph = shown(x, "b", (60, 200)).replace("/helv", f"/{font}")
+    return [shown(x - pymupdf.get_text_length(lead, **HELV), lead), glyph, shown(200.5, second)]
+
+
+def clipped_cells(second, visible=pymupdf.get_text_length("b", **HELV)):
+    """Each cell's whole text clipped to its cell, `visible` points of the name's "b" left of
+    the rule (the whole "b" by default)."""
+    x = 200 - visible - pymupdf.get_text_length("Matthew C. & Eliza", **HELV)
+    return [shown(x, NAME, (60, 200)), shown(200.5, second, (200, 400))]
+
+
+def second_row(td, tmp_path, pdf):
+    doc = parsed(td, pdf)
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = doc.pages[0].meta_list
+    assert [c.text for c in table.lines[0].boxs] == ["Name", "Address"]
+    return [c.text for c in table.lines[1].boxs]
+
+
+ADDRESS = "2165 Princeton Ave"
+TURNED = pytest.mark.parametrize("turned", [False, True], ids=["upright", "turned"])
+
+
+@TURNED
+@pytest.mark.parametrize("second", [ADDRESS, "Y", "5", "-"])
+def test_a_glyph_clipped_alone_at_its_rule_ends_its_cell_there(td, tmp_path, turned, second):
+    """The clipped glyph and the next cell's text are one text operation each; however many
+    glyphs either shows, the run parts at the rule between them."""
+    got = second_row(td, tmp_path, listing_pdf(*overflowing_glyph(second), turned=turned))
+    assert got == ["Matthew C. & Elizab", second]
+
+
+@pytest.mark.parametrize("visible", [0.5, 3.0])
+def test_a_glyph_clipped_alone_parts_its_run_set_down_the_page(td, tmp_path, visible):
+    """The listing set sideways on an upright page: its rows run down the page, and the
+    clipped glyph is cut along them."""
+    pdf = listing_pdf(*overflowing_glyph(ADDRESS, visible), sideways=True)
+    doc = parsed(td, pdf)
+    assert_each_glyph_once(doc, tmp_path / "t.docx")
+    [table] = doc.pages[0].meta_list
+    assert sorted(c.text for row in table.lines for c in row.boxs) == sorted(
+        ["Name", "Address", "Matthew C. & Elizab", ADDRESS])
+
+
+@TURNED
+@pytest.mark.parametrize("second", ["Y", "5", "-"])
+def test_a_cell_clipped_at_its_rule_parts_from_a_one_glyph_value(td, tmp_path, turned, second):
+    got = second_row(td, tmp_path, listing_pdf(*clipped_cells(second), turned=turned))
+    assert got == ["Matthew C. & Elizab", second]
+
+
+@TURNED
+@pytest.mark.parametrize("visible", [0.5, 1.0])
+@pytest.mark.parametrize("form", [overflowing_glyph, clipped_cells],
+                         ids=["glyph clipped alone", "cells clipped"])
+def test_a_sliver_of_a_clipped_glyph_lies_on_the_side_it_shows(
+        td, tmp_path, turned, visible, form):
+    """Less than half of the glyph shows left of the rule: MuPDF keeps its whole box, whose
+    centre lies past the rule, but what shows of it lies left of the rule."""
+    got = second_row(td, tmp_path, listing_pdf(*form(ADDRESS, visible), turned=turned))
+    assert got == ["Matthew C. & Elizab", ADDRESS]
+
+
+@TURNED
+def test_a_clipped_glyph_that_shows_no_ink_still_ends_its_cell(td, tmp_path, turned):
+    """0.3 pt of the overflowing "h" lies inside the clip, short of its ink: the page shows
+    nothing of it, but its clip ends the cell at the rule, between "Smyt" and a one-glyph
+    value that touches it."""
+    lead = "Jonathan P. Vanderbilt-Smyt"
+    x = 200 - 0.3
+    ops = [shown(x - pymupdf.get_text_length(lead, **HELV), lead), shown(x, "h", (60, 200)),
+           shown(200.5, "Y")]
+    pdf = listing_pdf(*ops, turned=turned)
+    kept = "Smyth" in pymupdf.open("pdf", pdf)[0].get_text()
+    assert second_row(td, tmp_path, pdf) == [lead + "h" * kept, "Y"]
+
+
+def test_a_clipped_glyph_in_a_span_of_its_own_goes_to_the_side_it_shows(td, tmp_path):
+    """Set in another font, the clipped glyph is a text box of its own whose centre lies in
+    the next cell: it goes to the cell its visible part lies in."""
+    pdf = pymupdf.open("pdf", listing_pdf(*overflowing_glyph(ADDRESS, 1.0, font="tiro")))
+    pdf[0].insert_font(fontname="tiro")
+    got = second_row(td, tmp_path, pdf.tobytes())
+    assert got == ["Matthew C. & Elizab", ADDRESS]
+
+
+@TURNED
+@pytest.mark.parametrize("through", [False, True], ids=["between glyphs", "through a glyph"])
+def test_a_word_set_a_glyph_a_text_object_stays_whole_across_a_rule(
+        td, tmp_path, turned, through):
+    """No clip: a rule between "Tot" and "al" (or through the "t") does not part the word."""
+    width = [pymupdf.get_text_length(c, **HELV) for c in "Total"]
+    x = 200 - sum(width[:3]) - (-1.0 if through else 0.2)
+    ops = []
+    for c, w in zip("Total", width):
+        ops.append(shown(x, c))
+        x += w
+    assert second_row(td, tmp_path, listing_pdf(*ops, turned=turned)) == ["Total", ""]
+
+
+def test_only_pages_with_text_across_a_rule_read_how_their_text_is_shown(
+        td, monkeypatch, tmp_path):
+    """The page's text operations and clips are read (each a run of its content) only where a
+    table's text touches across a drawn rule or a rule runs through a glyph."""
+    runs = []
+    run_page = pymupdf.mupdf.fz_run_page
+    monkeypatch.setattr(pymupdf.mupdf, "fz_run_page",
+                        lambda *a: runs.append(1) or run_page(*a))
+    plain = listing_pdf(shown(64, "Matthew C."), shown(204, ADDRESS))
+    parsed(td, plain)
+    assert runs == []
+    assert second_row(td, tmp_path, listing_pdf(*overflowing_glyph(ADDRESS))) == [
+        "Matthew C. & Elizab", ADDRESS]
+    assert len(runs) == 2  # the trace and the clips, once for the page
+
+
 def test_a_page_without_its_text_operations_parts_as_its_glyphs_say(td):
     """A page analysed by a caller's own reading, with no PDF page behind it: nothing tells
     where its texts part but their glyphs, which touch."""

@@ -299,22 +299,31 @@ void turn_raw_lines(py::handle line_lists, const QuarterTurn& turn) {
     for (py::handle lines : line_lists) turner.lines(lines);
 }
 
-std::vector<TracedChar> traced_chars(py::handle page) {
+TracedText traced_text(py::handle page) {
     static const py::handle key_seqno = interned("seqno");
     const RawKeys& keys = raw_keys();
-    std::vector<TracedChar> out;
+    TracedText out;
+    std::vector<std::int64_t> operations;  // in the order shown, as text_clips lists them
     for (py::handle span : page.attr("get_texttrace")()) {
         const auto operation = py::cast<std::int64_t>(span[key_seqno]);
+        // An operation's spans follow one another.
+        if (operations.empty() || operations.back() != operation) operations.push_back(operation);
         // Each character: (code point, glyph, origin, box).
         for (py::handle ch : span[keys.chars]) {
             const py::tuple t = py::reinterpret_borrow<py::tuple>(ch);
             const py::tuple box = py::reinterpret_borrow<py::tuple>(t[3]);
             const auto code = py::cast<std::int64_t>(t[0]);  // negative where none is known
-            out.push_back({operation, code < 0 ? char32_t{0} : static_cast<char32_t>(code),
-                           {py::cast<double>(box[0]), py::cast<double>(box[1]),
-                            py::cast<double>(box[2]), py::cast<double>(box[3])}});
+            out.chars.push_back({operation, code < 0 ? char32_t{0} : static_cast<char32_t>(code),
+                                 {py::cast<double>(box[0]), py::cast<double>(box[1]),
+                                  py::cast<double>(box[2]), py::cast<double>(box[3])}});
         }
     }
+    // The two readings pair up operation by operation; where they do not, nothing is known of
+    // the clips.
+    const auto clips = text_clips(page);
+    if (clips && clips->size() == operations.size())
+        for (std::size_t i = 0; i < operations.size(); ++i)
+            if (const auto& clip = (*clips)[i]) out.clips.emplace(operations[i], *clip);
     return out;
 }
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "core/quarter_turn.hpp"
@@ -48,8 +50,20 @@ struct TracedChar {
     char32_t code = 0;
     std::array<double, 4> box{};
 };
-// Every character the page's text operations show, in their order (its "texttrace").
-std::vector<TracedChar> traced_chars(py::handle page);
+// The page's text as its content stream shows it: every character its text operations show,
+// in their order (its "texttrace"), and the clip each operation is shown in, by sequence
+// number, for the operations shown inside one (the bounds of the clips in effect, intersected,
+// in the unrotated frame). No clip is known where the clips cannot be read.
+struct TracedText {
+    std::vector<TracedChar> chars;
+    std::map<std::int64_t, std::array<double, 4>> clips;
+};
+TracedText traced_text(py::handle page);
+// The clip each text operation of the page is shown in (filled, stroked and invisible text,
+// as the trace lists them), in the order the page shows them: the bounds of the clips in
+// effect, intersected, in the unrotated frame; none for an operation outside every clip.
+// Nothing for a page object other than the library's, or where the page cannot be run.
+std::optional<std::vector<std::optional<std::array<double, 4>>>> text_clips(py::handle page);
 
 py::object get_text(py::handle page, py::handle option, py::handle clip, py::handle flags);
 py::object get_textpage(py::handle page, py::handle clip, py::handle flags);
