@@ -44,6 +44,27 @@ void rules_along(const cv::Mat& binary, cv::Mat& dst, bool along_rows, int lengt
         footprint_dilate(opened, dst, 1, thickness);
 }
 
+// Whether `grid_row` marks any pixel of columns [x0, x1) within `reach` rows of row y.
+bool row_rule_near(const cv::Mat& grid_row, int y, int x0, int x1, int reach) {
+    const int top = std::max(y - reach, 0), bottom = std::min(y + reach + 1, grid_row.rows);
+    return top < bottom && cv::countNonZero(grid_row(cv::Range(top, bottom), cv::Range(x0, x1))) > 0;
+}
+
+// Whether some row of [y0, y1) holds no mark of `grid_row` in columns [x0, x1): the run
+// crosses the space between two row rules, not only a thick row rule's own band.
+bool crosses_a_gap(const cv::Mat& grid_row, int y0, int y1, int x0, int x1) {
+    cv::Mat across;
+    cv::reduce(grid_row(cv::Range(y0, y1), cv::Range(x0, x1)), across, 1, cv::REDUCE_MAX);
+    return cv::countNonZero(across) < across.rows;
+}
+
+void thicken_columns(const cv::Mat& src, cv::Mat& dst, int thickness) {
+    if (thickness <= 1)
+        src.copyTo(dst);
+    else
+        footprint_dilate(src, dst, 1, thickness);
+}
+
 }  // namespace
 
 void ink_mask(const cv::Mat& image, cv::Mat& dst) {
@@ -63,6 +84,30 @@ void row_rules(const cv::Mat& binary, cv::Mat& dst) {
 void column_rules(const cv::Mat& binary, cv::Mat& dst) {
     rules_along(binary, dst, false, binary.rows / kRuleLengthDivisor,
                 binary.rows / kRuleThicknessDivisor);
+}
+
+void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst) {
+    dst.create(binary.size(), CV_8UC1);
+    dst.setTo(0);
+    if (binary.empty() || cv::countNonZero(grid_row) == 0) return;
+    const int length = std::max(binary.cols / kJoiningRuleDivisor, 3);
+    const int reach = 2 + binary.cols / kRuleThicknessDivisor;
+    cv::Mat runs, labels, stats, centres;
+    element_open(binary, runs, 1, length);
+    const int n = cv::connectedComponentsWithStats(runs, labels, stats, centres, 8, CV_32S);
+    cv::Mat joined = cv::Mat::zeros(binary.size(), CV_8UC1);
+    for (int k = 1; k < n; ++k) {
+        const int x0 = stats.at<int>(k, cv::CC_STAT_LEFT), y0 = stats.at<int>(k, cv::CC_STAT_TOP);
+        const int x1 = x0 + stats.at<int>(k, cv::CC_STAT_WIDTH);
+        const int y1 = y0 + stats.at<int>(k, cv::CC_STAT_HEIGHT);
+        if (!row_rule_near(grid_row, y0, x0, x1, reach) ||
+            !row_rule_near(grid_row, y1 - 1, x0, x1, reach) ||
+            !crosses_a_gap(grid_row, y0, y1, x0, x1))
+            continue;
+        const cv::Rect box(x0, y0, x1 - x0, y1 - y0);
+        joined(box).setTo(1, labels(box) == k);
+    }
+    thicken_columns(joined, dst, binary.rows / kRuleThicknessDivisor);
 }
 
 std::vector<CellBox> rule_boxes(const cv::Mat& rules) {

@@ -8,6 +8,7 @@
 //   ink_mask(bgr, binary);                  // dark pixels, with a 10-pixel white frame
 //   row_rules(binary, grid_row);            // horizontal runs of >= W/20, thickened by W/300
 //   column_rules(binary, grid_col);         // vertical runs of >= H/20, thickened by H/300
+//   joining_rules(binary, grid_row, join);  // shorter vertical runs from row rule to row rule
 //   rule_boxes(grid_col);                   // the vertical rules as boxes
 //   text_blocks(binary, grid_row, grid_col, rules, blocks);
 //   copy_marks(rules, grid);                // into the page's zero int64 ruling raster
@@ -44,7 +45,15 @@ void row_rules(const cv::Mat& binary, cv::Mat& dst);
 // Vertical rules: the same turned by a quarter, with H/20 and H/300.
 void column_rules(const cv::Mat& binary, cv::Mat& dst);
 
-// The rules of a rule mask (column_rules) as boxes of the cells they cover (marked_boxes):
+// A short table on a tall page draws column rules shorter than H/20, which column_rules drops:
+// its rows would lose their columns, and each row rule would stand alone. A vertical run of
+// at least W/100 ink pixels (at least 3) is such a rule where it runs from one row rule of
+// `grid_row` to another, across rows no row rule covers; it is thickened by H/300 as the
+// long column rules are. A letter's stroke reaches one row rule at most.
+inline constexpr int kJoiningRuleDivisor = 100;
+void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst);
+
+// The rules of a rule mask (column_rules, with joining_rules) as boxes of the cells they cover (marked_boxes):
 // the rules printed on the page, which tables tell from the separators and borders they draw
 // into the ruling-line mask.
 std::vector<CellBox> rule_boxes(const cv::Mat& rules);
