@@ -92,8 +92,12 @@ void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst)
     if (binary.empty() || cv::countNonZero(grid_row) == 0) return;
     const int length = std::max(binary.cols / kJoiningRuleDivisor, 3);
     const int reach = 2 + binary.cols / kRuleThicknessDivisor;
-    cv::Mat runs, labels, stats, centres;
-    element_open(binary, runs, 1, length);
+    // The pieces of a broken rule are bridged across gaps shorter than a run; row rules and
+    // the ink of text lines, shorter than a run down the page, are gone by then.
+    cv::Mat pieces, bridged, runs, labels, stats, centres;
+    element_open(binary, pieces, 1, length);
+    element_dilate(pieces, bridged, 1, length);
+    element_erode(bridged, runs, 1, length);
     const int n = cv::connectedComponentsWithStats(runs, labels, stats, centres, 8, CV_32S);
     cv::Mat joined = cv::Mat::zeros(binary.size(), CV_8UC1);
     for (int k = 1; k < n; ++k) {

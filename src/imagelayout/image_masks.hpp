@@ -46,8 +46,10 @@ void row_rules(const cv::Mat& binary, cv::Mat& dst);
 void column_rules(const cv::Mat& binary, cv::Mat& dst);
 
 // A short table on a tall page draws column rules shorter than H/20, which column_rules drops:
-// its rows would lose their columns, and each row rule would stand alone. A vertical run of
-// at least W/100 ink pixels (at least 3) is such a rule where it runs from one row rule of
+// its rows would lose their columns, and each row rule would stand alone; a scan's thick rule
+// shows in the ink mask as rims broken at every crossing (whose inside is no ink), and a
+// broken rule as pieces. A vertical run of at least W/100 ink pixels (at least 3), its pieces
+// bridged across gaps shorter than that, is such a rule where it runs from one row rule of
 // `grid_row` to another, across rows no row rule covers; it is thickened by H/300 as the
 // long column rules are. A letter's stroke reaches one row rule at most.
 inline constexpr int kJoiningRuleDivisor = 100;
