@@ -50,14 +50,6 @@ bool row_rule_near(const cv::Mat& grid_row, int y, int x0, int x1, int reach) {
     return top < bottom && cv::countNonZero(grid_row(cv::Range(top, bottom), cv::Range(x0, x1))) > 0;
 }
 
-// Whether some row of [y0, y1) holds no mark of `grid_row` in columns [x0, x1): the run
-// crosses the space between two row rules, not only a thick row rule's own band.
-bool crosses_a_gap(const cv::Mat& grid_row, int y0, int y1, int x0, int x1) {
-    cv::Mat across;
-    cv::reduce(grid_row(cv::Range(y0, y1), cv::Range(x0, x1)), across, 1, cv::REDUCE_MAX);
-    return cv::countNonZero(across) < across.rows;
-}
-
 void thicken_columns(const cv::Mat& src, cv::Mat& dst, int thickness) {
     if (thickness <= 1)
         src.copyTo(dst);
@@ -93,20 +85,23 @@ void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst)
     const int length = std::max(binary.cols / kJoiningRuleDivisor, 3);
     const int reach = 2 + binary.cols / kRuleThicknessDivisor;
     // The pieces of a broken rule are bridged across gaps shorter than a run; row rules and
-    // the ink of text lines, shorter than a run down the page, are gone by then.
-    cv::Mat pieces, bridged, runs, labels, stats, centres;
+    // the ink of text lines, shorter than a run down the page, are gone by then. The runs are
+    // then cut at the row rules, so that each piece is judged between two of them: a bridge
+    // from a letter above a row rule to a rule below it joins nothing.
+    cv::Mat pieces, bridged, runs, between, labels, stats, centres;
     element_open(binary, pieces, 1, length);
     element_dilate(pieces, bridged, 1, length);
     element_erode(bridged, runs, 1, length);
-    const int n = cv::connectedComponentsWithStats(runs, labels, stats, centres, 8, CV_32S);
+    cv::subtract(runs, grid_row, between);
+    const int n = cv::connectedComponentsWithStats(between, labels, stats, centres, 8, CV_32S);
     cv::Mat joined = cv::Mat::zeros(binary.size(), CV_8UC1);
     for (int k = 1; k < n; ++k) {
         const int x0 = stats.at<int>(k, cv::CC_STAT_LEFT), y0 = stats.at<int>(k, cv::CC_STAT_TOP);
         const int x1 = x0 + stats.at<int>(k, cv::CC_STAT_WIDTH);
         const int y1 = y0 + stats.at<int>(k, cv::CC_STAT_HEIGHT);
-        if (!row_rule_near(grid_row, y0, x0, x1, reach) ||
-            !row_rule_near(grid_row, y1 - 1, x0, x1, reach) ||
-            !crosses_a_gap(grid_row, y0, y1, x0, x1))
+        // What a row rule's band leaves over is shorter than a run.
+        if (y1 - y0 < length || !row_rule_near(grid_row, y0 - 1, x0, x1, reach) ||
+            !row_rule_near(grid_row, y1, x0, x1, reach))
             continue;
         const cv::Rect box(x0, y0, x1 - x0, y1 - y0);
         joined(box).setTo(1, labels(box) == k);

@@ -49,9 +49,9 @@ void column_rules(const cv::Mat& binary, cv::Mat& dst);
 // its rows would lose their columns, and each row rule would stand alone; a scan's thick rule
 // shows in the ink mask as rims broken at every crossing (whose inside is no ink), and a
 // broken rule as pieces. A vertical run of at least W/100 ink pixels (at least 3), its pieces
-// bridged across gaps shorter than that, is such a rule where it runs from one row rule of
-// `grid_row` to another, across rows no row rule covers; it is thickened by H/300 as the
-// long column rules are. A letter's stroke reaches one row rule at most.
+// bridged across gaps shorter than that, is such a rule between two row rules of `grid_row`
+// where it runs from the one to the other; it is thickened by H/300 as the long column rules
+// are, and leaves out the rows of the row rules, which the ruling-line mask holds anyway. A letter's stroke reaches one row rule at most.
 inline constexpr int kJoiningRuleDivisor = 100;
 void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst);
 

@@ -52,9 +52,33 @@ def column_rules(binary):
     return _rules(binary, h // 20, h // 300, False)
 
 
+def _near(grid_row, y, x0, x1, reach):
+    return grid_row[max(y - reach, 0):max(y + reach + 1, 0), x0:x1].any()
+
+
+def joining_rules(binary, grid_row):
+    """Vertical runs of at least W // 100 pixels (3 at least), bridged across shorter gaps, cut
+    at the row rules, that run from one row rule to the next; thickened as column rules."""
+    h, w = binary.shape
+    out = np.zeros_like(binary)
+    if binary.size == 0 or not grid_row.any():
+        return out
+    length, reach = max(w // 100, 3), 2 + w // 300
+    el = element(1, length)
+    pieces = dilation(cv2.erode(binary, el), length, 1)
+    between = cv2.subtract(cv2.erode(cv2.dilate(pieces, el), el), grid_row)
+    n, labels, stats, _ = cv2.connectedComponentsWithStats(between, connectivity=8)
+    for k in range(1, n):
+        x0, y0, bw, bh, _ = stats[k]
+        if (bh >= length and _near(grid_row, y0 - 1, x0, x0 + bw, reach)
+                and _near(grid_row, y0 + bh, x0, x0 + bw, reach)):
+            out[labels == k] = 1
+    return dilation(out, 1, h // 300) if h // 300 > 1 else out
+
+
 def table_masks(binary, grid_row, grid_col):
     """(grid as int64, block_binary)."""
-    grid = cv2.bitwise_or(grid_row, grid_col)
+    grid = cv2.bitwise_or(cv2.bitwise_or(grid_row, grid_col), joining_rules(binary, grid_row))
     blocks = cv2.GaussianBlur(cv2.subtract(binary, grid), (5, 5), 0)
     blocks = dilation(blocks, 1, 25)
     blocks = erosion(blocks, 5, 1)
