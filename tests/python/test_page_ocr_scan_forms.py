@@ -147,3 +147,31 @@ def test_a_short_ruled_table_on_a_tall_scan_is_one_table(td, monkeypatch, tmp_pa
     (table,) = page.meta_list
     assert (table.rows, table.cols) == (2, 3) and cell_texts(table) == cells
     assert unkept_lines(page.text, engine.read) == []
+
+
+READ_CELLS = [["Paper", "Toner", "Labels"], ["1250", "86", "340"]]
+
+
+def test_a_short_thick_ruled_table_on_a_tall_scan_read_by_a_real_engine(td, monkeypatch,
+                                                                         tmp_path):
+    """A 2 x 3 table ruled 3 pixels thick (its crossings hollow in the ink mask), its column
+    rules shorter than a twentieth of the page, under a heading, read by PP-OCR models."""
+    rapid_engine = pytest.importorskip("rapid_engine")
+    engine = rapid_engine.Paddle26()
+    sheet = Sheet(1600, 794)
+    sheet.text(120, 90, "Stock count", 0.8)
+    xs, ys = [120, 300, 480, 660], [130, 175, 220]
+    for y in ys:
+        sheet.rule(xs[0], y, xs[-1], y, 3)
+    for x in xs:
+        sheet.rule(x, ys[0], x, ys[-1], 3)
+    for i, row in enumerate(READ_CELLS):
+        for j, text in enumerate(row):
+            sheet.cell_text(xs[j], ys[i], xs[j + 1], ys[i + 1], text, 0.7)
+    page = parsed(td, monkeypatch, tmp_path, sheet, engine)
+    tables = [m for m in page.meta_list if isinstance(m, td.Table)]
+    assert len(tables) == 1 and (tables[0].rows, tables[0].cols) == (2, 3)
+    read = [[c.text.replace(" ", "") for c in line.boxs] for line in tables[0].lines]
+    assert read == READ_CELLS
+    assert "Stock" in page.meta_list[0].text and page.meta_list[1] is tables[0]
+    assert unkept_lines(page.text, engine.read()) == []
