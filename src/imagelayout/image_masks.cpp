@@ -47,7 +47,8 @@ void rules_along(const cv::Mat& binary, cv::Mat& dst, bool along_rows, int lengt
 // Whether `grid_row` marks any pixel of columns [x0, x1) within `reach` rows of row y.
 bool row_rule_near(const cv::Mat& grid_row, int y, int x0, int x1, int reach) {
     const int top = std::max(y - reach, 0), bottom = std::min(y + reach + 1, grid_row.rows);
-    return top < bottom && cv::countNonZero(grid_row(cv::Range(top, bottom), cv::Range(x0, x1))) > 0;
+    return top < bottom &&
+           cv::countNonZero(grid_row(cv::Range(top, bottom), cv::Range(x0, x1))) > 0;
 }
 
 void thicken_columns(const cv::Mat& src, cv::Mat& dst, int thickness) {
