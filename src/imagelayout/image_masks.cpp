@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <stdexcept>
 
 #include "imagelayout/morphology.hpp"
@@ -44,11 +45,31 @@ void rules_along(const cv::Mat& binary, cv::Mat& dst, bool along_rows, int lengt
         footprint_dilate(opened, dst, 1, thickness);
 }
 
-// Whether `grid_row` marks any pixel of columns [x0, x1) within `reach` rows of row y.
-bool row_rule_near(const cv::Mat& grid_row, int y, int x0, int x1, int reach) {
-    const int top = std::max(y - reach, 0), bottom = std::min(y + reach + 1, grid_row.rows);
-    return top < bottom &&
-           cv::countNonZero(grid_row(cv::Range(top, bottom), cv::Range(x0, x1))) > 0;
+// Marks in `joined` the column runs of `between` that begin right under a pixel of `near` and
+// end right above one, at least `length` rows long. One pass down the rows, keeping the row
+// where each column's current run began.
+void mark_runs_between(const cv::Mat& between, const cv::Mat& near, int length, cv::Mat& joined) {
+    const int h = between.rows, w = between.cols;
+    std::vector<int> start(static_cast<std::size_t>(w), -1);
+    auto close = [&](int x, int end) {
+        int& s = start[static_cast<std::size_t>(x)];
+        if (end - s >= length && s > 0 && end < h && near.at<std::uint8_t>(s - 1, x) != 0 &&
+            near.at<std::uint8_t>(end, x) != 0)
+            joined(cv::Range(s, end), cv::Range(x, x + 1)).setTo(1);
+        s = -1;
+    };
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = between.ptr<std::uint8_t>(y);
+        for (int x = 0; x < w; ++x) {
+            const bool set = row[x] != 0, open = start[static_cast<std::size_t>(x)] >= 0;
+            if (set && !open)
+                start[static_cast<std::size_t>(x)] = y;
+            else if (!set && open)
+                close(x, y);
+        }
+    }
+    for (int x = 0; x < w; ++x)
+        if (start[static_cast<std::size_t>(x)] >= 0) close(x, h);
 }
 
 void thicken_columns(const cv::Mat& src, cv::Mat& dst, int thickness) {
@@ -88,26 +109,29 @@ void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst)
     // The pieces of a broken rule are bridged across gaps shorter than a run; row rules and
     // the ink of text lines, shorter than a run down the page, are gone by then. The runs are
     // then cut at the row rules, so that each piece is judged between two of them: a bridge
-    // from a letter above a row rule to a rule below it joins nothing.
-    cv::Mat pieces, bridged, runs, between, labels, stats, centres;
-    element_open(binary, pieces, 1, length);
-    element_dilate(pieces, bridged, 1, length);
+    // from a letter above a row rule to a rule below it joins nothing. A run's ends may miss
+    // the row rule by `reach` either way: a scan's rules lean, and where a thick rule crosses
+    // another, the ink mask shows neither.
+    // Only what lies among the row rules can join them: the work keeps to their bounding box,
+    // with room for the morphology's reach above and below and the thickening's beside.
+    const int thickness = binary.rows / kRuleThicknessDivisor;
+    const cv::Rect marks = cv::boundingRect(grid_row);
+    const int side = reach + thickness, margin = 3 * length;
+    const cv::Rect area =
+        cv::Rect(marks.x - side, marks.y - margin, marks.width + 2 * side,
+                 marks.height + 2 * margin) &
+        cv::Rect(0, 0, binary.cols, binary.rows);
+    // The opening's dilation (placed as a footprint) and the bridge's (as an element) make one
+    // centred dilation 2 * length - 1 rows high.
+    cv::Mat eroded, bridged, runs, between, near;
+    element_erode(binary(area), eroded, 1, length);
+    element_dilate(eroded, bridged, 1, 2 * length - 1);
     element_erode(bridged, runs, 1, length);
-    cv::subtract(runs, grid_row, between);
-    const int n = cv::connectedComponentsWithStats(between, labels, stats, centres, 8, CV_32S);
-    cv::Mat joined = cv::Mat::zeros(binary.size(), CV_8UC1);
-    for (int k = 1; k < n; ++k) {
-        const int x0 = stats.at<int>(k, cv::CC_STAT_LEFT), y0 = stats.at<int>(k, cv::CC_STAT_TOP);
-        const int x1 = x0 + stats.at<int>(k, cv::CC_STAT_WIDTH);
-        const int y1 = y0 + stats.at<int>(k, cv::CC_STAT_HEIGHT);
-        // What a row rule's band leaves over is shorter than a run.
-        if (y1 - y0 < length || !row_rule_near(grid_row, y0 - 1, x0, x1, reach) ||
-            !row_rule_near(grid_row, y1, x0, x1, reach))
-            continue;
-        const cv::Rect box(x0, y0, x1 - x0, y1 - y0);
-        joined(box).setTo(1, labels(box) == k);
-    }
-    thicken_columns(joined, dst, binary.rows / kRuleThicknessDivisor);
+    cv::subtract(runs, grid_row(area), between);
+    footprint_dilate(grid_row(area), near, 2 * reach + 1, 2 * reach + 1);
+    cv::Mat joined = cv::Mat::zeros(area.size(), CV_8UC1), out = dst(area);
+    mark_runs_between(between, near, length, joined);
+    thicken_columns(joined, out, thickness);
 }
 
 std::vector<CellBox> rule_boxes(const cv::Mat& rules) {

@@ -52,13 +52,10 @@ def column_rules(binary):
     return _rules(binary, h // 20, h // 300, False)
 
 
-def _near(grid_row, y, x0, x1, reach):
-    return grid_row[max(y - reach, 0):max(y + reach + 1, 0), x0:x1].any()
-
-
 def joining_rules(binary, grid_row):
-    """Vertical runs of at least W // 100 pixels (3 at least), bridged across shorter gaps, cut
-    at the row rules, that run from one row rule to the next; thickened as column rules."""
+    """Column runs of at least W // 100 pixels (3 at least), bridged across shorter gaps and
+    cut at the row rules, that begin and end within 2 + W // 300 pixels of a row rule;
+    thickened as column rules."""
     h, w = binary.shape
     out = np.zeros_like(binary)
     if binary.size == 0 or not grid_row.any():
@@ -67,12 +64,12 @@ def joining_rules(binary, grid_row):
     el = element(1, length)
     pieces = dilation(cv2.erode(binary, el), length, 1)
     between = cv2.subtract(cv2.erode(cv2.dilate(pieces, el), el), grid_row)
-    n, labels, stats, _ = cv2.connectedComponentsWithStats(between, connectivity=8)
-    for k in range(1, n):
-        x0, y0, bw, bh, _ = stats[k]
-        if (bh >= length and _near(grid_row, y0 - 1, x0, x0 + bw, reach)
-                and _near(grid_row, y0 + bh, x0, x0 + bw, reach)):
-            out[labels == k] = 1
+    near = dilation(grid_row, 2 * reach + 1, 2 * reach + 1)
+    for x in np.nonzero(between.any(axis=0))[0]:
+        edges = np.diff(np.concatenate(([0], between[:, x] > 0, [0])).astype(np.int8))
+        for s, e in zip(np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]):
+            if e - s >= length and s > 0 and e < h and near[s - 1, x] and near[e, x]:
+                out[s:e, x] = 1
     return dilation(out, 1, h // 300) if h // 300 > 1 else out
 
 
