@@ -109,9 +109,9 @@ void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst)
     // The pieces of a broken rule are bridged across gaps shorter than a run; row rules and
     // the ink of text lines, shorter than a run down the page, are gone by then. The runs are
     // then cut at the row rules, so that each piece is judged between two of them: a bridge
-    // from a letter above a row rule to a rule below it joins nothing. A run's ends may miss
-    // the row rule by `reach` either way: a scan's rules lean, and where a thick rule crosses
-    // another, the ink mask shows neither.
+    // from a letter above a row rule to a rule below it joins nothing. A run's ends must touch
+    // a row rule (a row's slack) but may miss it by `reach` sideways: a scan's rules lean, and
+    // where a thick rule crosses another, the ink mask shows neither.
     // Only what lies among the row rules can join them: the work keeps to their bounding box,
     // with room for the morphology's reach above and below and the thickening's beside.
     const int thickness = binary.rows / kRuleThicknessDivisor;
@@ -123,12 +123,15 @@ void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst)
         cv::Rect(0, 0, binary.cols, binary.rows);
     // The opening's dilation (placed as a footprint) and the bridge's (as an element) make one
     // centred dilation 2 * length - 1 rows high.
-    cv::Mat eroded, bridged, runs, between, near;
+    // A rule off the vertical holds each column for part of a row only: the runs are widened
+    // by `reach` columns, so that a rule leaning that far over a row still runs down one.
+    cv::Mat eroded, bridged, runs, cut, between, near;
     element_erode(binary(area), eroded, 1, length);
     element_dilate(eroded, bridged, 1, 2 * length - 1);
     element_erode(bridged, runs, 1, length);
-    cv::subtract(runs, grid_row(area), between);
-    footprint_dilate(grid_row(area), near, 2 * reach + 1, 2 * reach + 1);
+    cv::subtract(runs, grid_row(area), cut);
+    footprint_dilate(cut, between, 1, reach);
+    footprint_dilate(grid_row(area), near, 3, 2 * reach + 1);
     cv::Mat joined = cv::Mat::zeros(area.size(), CV_8UC1), out = dst(area);
     mark_runs_between(between, near, length, joined);
     thicken_columns(joined, out, thickness);

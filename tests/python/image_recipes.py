@@ -53,9 +53,9 @@ def column_rules(binary):
 
 
 def joining_rules(binary, grid_row):
-    """Column runs of at least W // 100 pixels (3 at least), bridged across shorter gaps and
-    cut at the row rules, that begin and end within 2 + W // 300 pixels of a row rule;
-    thickened as column rules."""
+    """Column runs of at least W // 100 pixels (3 at least), bridged across shorter gaps, cut
+    at the row rules and widened by 2 + W // 300 columns, that begin and end next to a row
+    rule (a row either way, that reach sideways); thickened as column rules."""
     h, w = binary.shape
     out = np.zeros_like(binary)
     if binary.size == 0 or not grid_row.any():
@@ -64,7 +64,8 @@ def joining_rules(binary, grid_row):
     el = element(1, length)
     pieces = dilation(cv2.erode(binary, el), length, 1)
     between = cv2.subtract(cv2.erode(cv2.dilate(pieces, el), el), grid_row)
-    near = dilation(grid_row, 2 * reach + 1, 2 * reach + 1)
+    between = dilation(between, 1, reach)
+    near = dilation(grid_row, 3, 2 * reach + 1)
     for x in np.nonzero(between.any(axis=0))[0]:
         edges = np.diff(np.concatenate(([0], between[:, x] > 0, [0])).astype(np.int8))
         for s, e in zip(np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]):
