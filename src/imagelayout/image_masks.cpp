@@ -134,6 +134,7 @@ void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst)
     footprint_dilate(grid_row(area), near, 3, 2 * reach + 1);
     cv::Mat joined = cv::Mat::zeros(area.size(), CV_8UC1), out = dst(area);
     mark_runs_between(between, near, length, joined);
+    cv::bitwise_and(joined, cut, joined);  // the ink of the runs, not their widening
     thicken_columns(joined, out, thickness);
 }
 
