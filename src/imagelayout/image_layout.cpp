@@ -93,14 +93,18 @@ void ImageLayout::recognize_table() {
     // Both masks are made in matrices of their own and only their marks are copied into the
     // page's rasters (zeroed memory), so that a page without rules or text keeps rasters
     // that take almost no memory. The rules pass through on their way into the int64 raster.
-    cv::Mat rules, blocks;
-    text_blocks(ink.mat(), row.mat(), col.mat(), rules, blocks);
+    // The column rules of short tables join the long ones, in the ruling-line mask and among
+    // the rules printed on the page alike.
+    cv::Mat joining, columns, rules, blocks;
+    joining_rules(ink.mat(), row.mat(), joining);
+    cv::bitwise_or(col.mat(), joining, columns);
+    text_blocks(ink.mat(), row.mat(), columns, rules, blocks);
     py::array_t<std::int64_t> wide = zero_raster(h, w);
     if (wide.size() > 0) copy_marks(rules, RasterView<std::int64_t>(wide.mutable_data(), h, w));
     py::array_t<std::uint8_t> text = kept_mask(blocks);
     grid = std::move(wide);
     block_binary = std::move(text);
-    drawn_rules = rule_boxes(col.mat());
+    drawn_rules = rule_boxes(columns);
 }
 
 py::list ImageLayout::split_columns(py::handle self, py::handle mask) const {

@@ -18,15 +18,17 @@
 //   grid_row      uint8 0/1 horizontal rules, thickened (recognize_row); unset until then
 //   grid_col      uint8 0/1 vertical rules, thickened (recognize_column); unset until then
 //   grid          None, then int64 0/1 ruling-line mask (recognize_table): the union of the
-//                 rule masks. It is the object's one ruling raster: tables found later draw
-//                 their borders and separators into it through windows onto it, and the page
+//                 rule masks and the joining column rules of short tables (joining_rules).
+//                 It is the object's one ruling raster: tables found later draw their
+//                 borders and separators into it through windows onto it, and the page
 //                 adopts it when the image forms one strip. Rebuilt (and so cleared of all
 //                 drawings) by every recognize_table
 //   block_binary  None, then uint8 0/1 text-block mask (recognize_table): ink minus rules,
 //                 blurred and smeared so that the letters of a line merge
-//   drawn_rules   nothing, then the boxes of grid_col's rules (recognize_table). Not a
-//                 Python field: the tables take the ones under them, to tell the rules
-//                 printed on the page from the separators drawn into grid
+//   drawn_rules   nothing, then the boxes of the column rules, grid_col's and the joining
+//                 ones (recognize_table). Not a Python field: the tables take the ones under
+//                 them, to tell the rules printed on the page from the separators drawn into
+//                 grid
 //
 // Calling order: recognize_row and recognize_column (either order), then recognize_table.
 // Each recognize_* makes new arrays and assigns them; none writes into an earlier mask. Then

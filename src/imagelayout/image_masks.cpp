@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <stdexcept>
 
 #include "imagelayout/morphology.hpp"
@@ -44,6 +45,40 @@ void rules_along(const cv::Mat& binary, cv::Mat& dst, bool along_rows, int lengt
         footprint_dilate(opened, dst, 1, thickness);
 }
 
+// Marks in `joined` the column runs of `between` that begin right under a pixel of `near` and
+// end right above one, at least `length` rows long. One pass down the rows, keeping the row
+// where each column's current run began.
+void mark_runs_between(const cv::Mat& between, const cv::Mat& near, int length, cv::Mat& joined) {
+    const int h = between.rows, w = between.cols;
+    std::vector<int> start(static_cast<std::size_t>(w), -1);
+    auto close = [&](int x, int end) {
+        int& s = start[static_cast<std::size_t>(x)];
+        if (end - s >= length && s > 0 && end < h && near.at<std::uint8_t>(s - 1, x) != 0 &&
+            near.at<std::uint8_t>(end, x) != 0)
+            joined(cv::Range(s, end), cv::Range(x, x + 1)).setTo(1);
+        s = -1;
+    };
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = between.ptr<std::uint8_t>(y);
+        for (int x = 0; x < w; ++x) {
+            const bool set = row[x] != 0, open = start[static_cast<std::size_t>(x)] >= 0;
+            if (set && !open)
+                start[static_cast<std::size_t>(x)] = y;
+            else if (!set && open)
+                close(x, y);
+        }
+    }
+    for (int x = 0; x < w; ++x)
+        if (start[static_cast<std::size_t>(x)] >= 0) close(x, h);
+}
+
+void thicken_columns(const cv::Mat& src, cv::Mat& dst, int thickness) {
+    if (thickness <= 1)
+        src.copyTo(dst);
+    else
+        footprint_dilate(src, dst, 1, thickness);
+}
+
 }  // namespace
 
 void ink_mask(const cv::Mat& image, cv::Mat& dst) {
@@ -63,6 +98,44 @@ void row_rules(const cv::Mat& binary, cv::Mat& dst) {
 void column_rules(const cv::Mat& binary, cv::Mat& dst) {
     rules_along(binary, dst, false, binary.rows / kRuleLengthDivisor,
                 binary.rows / kRuleThicknessDivisor);
+}
+
+void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst) {
+    dst.create(binary.size(), CV_8UC1);
+    dst.setTo(0);
+    if (binary.empty() || cv::countNonZero(grid_row) == 0) return;
+    const int length = std::max(binary.cols / kJoiningRuleDivisor, 3);
+    const int reach = 2 + binary.cols / kRuleThicknessDivisor;
+    // The pieces of a broken rule are bridged across gaps shorter than a run; row rules and
+    // the ink of text lines, shorter than a run down the page, are gone by then. The runs are
+    // then cut at the row rules, so that each piece is judged between two of them: a bridge
+    // from a letter above a row rule to a rule below it joins nothing. A run's ends must touch
+    // a row rule (a row's slack) but may miss it by `reach` sideways: a scan's rules lean, and
+    // where a thick rule crosses another, the ink mask shows neither.
+    // Only what lies among the row rules can join them: the work keeps to their bounding box,
+    // with room for the morphology's reach above and below and the thickening's beside.
+    const int thickness = binary.rows / kRuleThicknessDivisor;
+    const cv::Rect marks = cv::boundingRect(grid_row);
+    const int side = reach + thickness, margin = 3 * length;
+    const cv::Rect area =
+        cv::Rect(marks.x - side, marks.y - margin, marks.width + 2 * side,
+                 marks.height + 2 * margin) &
+        cv::Rect(0, 0, binary.cols, binary.rows);
+    // The opening's dilation (placed as a footprint) and the bridge's (as an element) make one
+    // centred dilation 2 * length - 1 rows high.
+    // A rule off the vertical holds each column for part of a row only: the runs are widened
+    // by `reach` columns, so that a rule leaning that far over a row still runs down one.
+    cv::Mat eroded, bridged, runs, cut, between, near;
+    element_erode(binary(area), eroded, 1, length);
+    element_dilate(eroded, bridged, 1, 2 * length - 1);
+    element_erode(bridged, runs, 1, length);
+    cv::subtract(runs, grid_row(area), cut);
+    footprint_dilate(cut, between, 1, reach);
+    footprint_dilate(grid_row(area), near, 3, 2 * reach + 1);
+    cv::Mat joined = cv::Mat::zeros(area.size(), CV_8UC1), out = dst(area);
+    mark_runs_between(between, near, length, joined);
+    cv::bitwise_and(joined, cut, joined);  // the ink of the runs, not their widening
+    thicken_columns(joined, out, thickness);
 }
 
 std::vector<CellBox> rule_boxes(const cv::Mat& rules) {

@@ -8,8 +8,9 @@
 //   ink_mask(bgr, binary);                  // dark pixels, with a 10-pixel white frame
 //   row_rules(binary, grid_row);            // horizontal runs of >= W/20, thickened by W/300
 //   column_rules(binary, grid_col);         // vertical runs of >= H/20, thickened by H/300
-//   rule_boxes(grid_col);                   // the vertical rules as boxes
-//   text_blocks(binary, grid_row, grid_col, rules, blocks);
+//   joining_rules(binary, grid_row, join);  // shorter vertical runs from row rule to row rule
+//   rule_boxes(grid_col | join);            // the vertical rules as boxes
+//   text_blocks(binary, grid_row, grid_col | join, rules, blocks);
 //   copy_marks(rules, grid);                // into the page's zero int64 ruling raster
 #pragma once
 
@@ -44,9 +45,20 @@ void row_rules(const cv::Mat& binary, cv::Mat& dst);
 // Vertical rules: the same turned by a quarter, with H/20 and H/300.
 void column_rules(const cv::Mat& binary, cv::Mat& dst);
 
-// The rules of a rule mask (column_rules) as boxes of the cells they cover (marked_boxes):
-// the rules printed on the page, which tables tell from the separators and borders they draw
-// into the ruling-line mask.
+// A short table on a tall page draws column rules shorter than H/20, which column_rules drops:
+// its rows would lose their columns, and each row rule would stand alone. A scan's thick rule
+// shows in the ink mask as rims broken at every crossing (whose inside is no ink), and a
+// broken rule as pieces. A vertical run of at least W/100 ink pixels (at least 3), its pieces
+// bridged across gaps shorter than that, is such a rule between two row rules of `grid_row`
+// where it runs from the one to the other. It is thickened by H/300 as the long column rules
+// are, and leaves out the rows of the row rules, which the ruling-line mask holds anyway. A
+// letter's stroke reaches one row rule at most.
+inline constexpr int kJoiningRuleDivisor = 100;
+void joining_rules(const cv::Mat& binary, const cv::Mat& grid_row, cv::Mat& dst);
+
+// The rules of a rule mask (column_rules, with joining_rules) as boxes of the cells they cover
+// (marked_boxes): the rules printed on the page, which tables tell from the separators and
+// borders they draw into the ruling-line mask.
 std::vector<CellBox> rule_boxes(const cv::Mat& rules);
 
 // The ruling-line mask (`rules`, the union of the two rule masks) and the text-block mask

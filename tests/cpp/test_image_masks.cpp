@@ -98,6 +98,69 @@ TEST(RuleMasks, SmallMasksGiveMasksNotErrors) {
     EXPECT_EQ(cv::countNonZero(rules), 100);
 }
 
+// A mask 1200 x 600: column rules need 60 rows, joining ones 6 (W / 100), and they are
+// thickened by 4 columns (H / 300), leftwards from the rule as the footprint places it.
+struct ShortTable {
+    cv::Mat binary = cv::Mat::zeros(1200, 600, CV_8UC1), grid_row, joined;
+    ShortTable() {
+        for (int y : {100, 130, 150}) cv::line(binary, {50, y}, {550, y}, 1, 2);
+    }
+    void stroke(int x, int y0, int y1) { cv::line(binary, {x, y0}, {x, y1}, 1, 1); }
+    const cv::Mat& join() {
+        row_rules(binary, grid_row);
+        joining_rules(binary, grid_row, joined);
+        return joined;
+    }
+    bool at(int y, int x) const { return joined.at<uchar>(y, x) != 0; }
+};
+
+TEST(JoiningRules, ShortColumnRulesFromRowRuleToRowRule) {
+    ShortTable t;
+    for (int x : {50, 300, 550}) t.stroke(x, 100, 151);  // 52 rows: no column rule
+    t.stroke(200, 106, 125);                            // a letter between the rules
+    t.stroke(250, 131, 140);                            // one touching a row rule
+    const cv::Mat& joined = t.join();
+    cv::Mat col;
+    column_rules(t.binary, col);
+    EXPECT_EQ(cv::countNonZero(col), 0);
+    for (int x : {50, 300, 550})
+        for (int y : {110, 140}) EXPECT_TRUE(t.at(y, x)) << x << "," << y;
+    EXPECT_TRUE(t.at(115, 298));  // thickened as the column rules are
+    EXPECT_FALSE(t.at(115, 200));
+    EXPECT_FALSE(t.at(135, 250));
+    // The rows of the row rules are left to the row mask, and nothing lies outside the table.
+    EXPECT_FALSE(t.at(100, 300));
+    EXPECT_EQ(cv::countNonZero(joined.rowRange(0, 99)), 0);
+    EXPECT_EQ(cv::countNonZero(joined.rowRange(153, 1200)), 0);
+}
+
+TEST(JoiningRules, ABrokenRuleIsBridgedAndNoBridgeCrossesARowRule) {
+    ShortTable t;
+    t.stroke(400, 100, 112);  // a gap of 5 rows
+    t.stroke(400, 118, 131);
+    t.stroke(450, 80, 97);  // a letter's stroke just above the top rule
+    t.stroke(450, 100, 131);
+    t.stroke(500, 100, 110);  // a gap of 8 rows stays open
+    t.stroke(500, 119, 131);
+    t.join();
+    EXPECT_TRUE(t.at(115, 400));
+    EXPECT_TRUE(t.at(115, 450));
+    EXPECT_FALSE(t.at(90, 450));
+    EXPECT_FALSE(t.at(115, 500));
+    EXPECT_FALSE(t.at(105, 500));
+}
+
+TEST(JoiningRules, NothingWithoutRowRules) {
+    cv::Mat binary = cv::Mat::zeros(300, 300, CV_8UC1), grid_row, joined;
+    cv::line(binary, {100, 20}, {100, 200}, 1, 1);
+    row_rules(binary, grid_row);
+    joining_rules(binary, grid_row, joined);
+    EXPECT_EQ(joined.size(), binary.size());
+    EXPECT_EQ(cv::countNonZero(joined), 0);
+    joining_rules(cv::Mat(), cv::Mat(), joined);
+    EXPECT_TRUE(joined.empty());
+}
+
 TEST(RuleBoxes, ARuleIsOneBoxASkewedOneAStaircase) {
     cv::Mat col = cv::Mat::zeros(100, 80, CV_8U);
     col(cv::Rect(10, 5, 2, 90)).setTo(1);  // x 10..11, y 5..94

@@ -52,9 +52,32 @@ def column_rules(binary):
     return _rules(binary, h // 20, h // 300, False)
 
 
+def joining_rules(binary, grid_row):
+    """Column runs of at least W // 100 pixels (3 at least), bridged across shorter gaps, cut
+    at the row rules and widened by 2 + W // 300 columns, that begin and end next to a row
+    rule (a row either way, that reach sideways); their ink thickened as column rules."""
+    h, w = binary.shape
+    out = np.zeros_like(binary)
+    if binary.size == 0 or not grid_row.any():
+        return out
+    length, reach = max(w // 100, 3), 2 + w // 300
+    el = element(1, length)
+    pieces = dilation(cv2.erode(binary, el), length, 1)
+    cut = cv2.subtract(cv2.erode(cv2.dilate(pieces, el), el), grid_row)
+    between = dilation(cut, 1, reach)
+    near = dilation(grid_row, 3, 2 * reach + 1)
+    for x in np.nonzero(between.any(axis=0))[0]:
+        edges = np.diff(np.concatenate(([0], between[:, x] > 0, [0])).astype(np.int8))
+        for s, e in zip(np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]):
+            if e - s >= length and s > 0 and e < h and near[s - 1, x] and near[e, x]:
+                out[s:e, x] = 1
+    out &= cut
+    return dilation(out, 1, h // 300) if h // 300 > 1 else out
+
+
 def table_masks(binary, grid_row, grid_col):
     """(grid as int64, block_binary)."""
-    grid = cv2.bitwise_or(grid_row, grid_col)
+    grid = cv2.bitwise_or(cv2.bitwise_or(grid_row, grid_col), joining_rules(binary, grid_row))
     blocks = cv2.GaussianBlur(cv2.subtract(binary, grid), (5, 5), 0)
     blocks = dilation(blocks, 1, 25)
     blocks = erosion(blocks, 5, 1)
