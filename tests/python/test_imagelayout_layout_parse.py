@@ -117,6 +117,44 @@ def test_an_image_of_another_size_than_its_ink_mask_is_refused(td):
         lay.layout_parse()
 
 
+@pytest.mark.parametrize("img", [
+    np.full((300, 200), 255, np.uint8),           # grey
+    np.full((300, 200, 1), 255, np.uint8),        # grey with a channel axis
+    np.full((300, 200, 3), 255.0, np.float32),    # colour, not 8-bit
+    np.full((300, 200, 3), 65535, np.uint16),
+    np.full((300, 200, 2), 255, np.uint8),
+], ids=["grey", "grey-1-channel", "float32", "uint16", "2-channel"])
+def test_an_image_set_anew_that_is_not_8_bit_colour_is_refused_by_name(td, img):
+    """The constructor reads only 8-bit colour; an image set anew in its place is held to the
+    same and refused before the layout changes anything."""
+    lay = td.ImageLayout(None, np.full((300, 200, 3), 255, np.uint8))
+    lay.img = img
+    binary = lay.binary.copy()
+    with pytest.raises(TypeError, match=r"img must be an 8-bit blue-green-red image "
+                                        r"\(rows x columns x 3, or x 4 with alpha\), got a "
+                                        rf"{img.ndim}-D {img.dtype} array of shape"):
+        lay.layout_parse()
+    assert lay.meta_list == [] and np.array_equal(lay.binary, binary)
+
+
+def test_an_image_set_anew_with_alpha_is_read_as_its_colours(td):
+    """An alpha channel is left unread, as the constructor leaves it: the same pictures, whitened
+    in all four channels of the region."""
+    sheet = Sheet(ROWS, COLS)
+    sheet.paragraph(120, 1665, 100, 3, seed=1)
+    sheet.picture(400, 400, 1300, 1000)
+    plain = td.ImageLayout(None, sheet.img.copy())
+    plain.layout_parse()
+    lay = td.ImageLayout(None, sheet.img.copy())
+    alpha = np.full((ROWS, COLS, 1), 7, np.uint8)
+    lay.img = np.concatenate([sheet.img, alpha], axis=2)
+    lay.layout_parse()
+    rects = lambda l: [(type(m).__name__, m.x, m.y, m.r, m.b) for m in l.meta_list]
+    assert rects(lay) == rects(plain) and "Graph" in [k for k, *_ in rects(lay)]
+    assert np.array_equal(lay.img[..., :3], plain.img)
+    assert (lay.img[..., 3] != 7).any()
+
+
 def test_a_ruled_table_gets_its_cells_and_their_texts(td, analyse):
     sheet = Sheet(ROWS, COLS)
     y = sheet.paragraph(120, 1665, 100, 3, seed=1)
