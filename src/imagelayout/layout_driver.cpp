@@ -97,8 +97,10 @@ bool text_only_below(py::handle text_copy, const Edges& e, const Edges& o, std::
 // Trims a borderless element against the obstacles, in order; a borderless table whose top
 // or bottom moved takes its windows again from the same masks, so that their origin stays
 // at its top-left corner. `text_copy` is the strip's text-block copy, which tells which side
-// of an obstacle the element reaching over it keeps.
-void trim(py::handle element, const std::vector<py::object>& obstacles, py::handle grid,
+// of an obstacle the element reaching over it keeps. Returns whether the element keeps any
+// rows: one that lay wholly within an obstacle's rows comes out with its bottom above its top,
+// holds no text and is no element of the page.
+bool trim(py::handle element, const std::vector<py::object>& obstacles, py::handle grid,
           const std::optional<std::vector<CellBox>>& drawn, py::handle working,
           py::handle text_copy, std::int64_t offset) {
     Box& e = element.cast<Box&>();
@@ -122,7 +124,8 @@ void trim(py::handle element, const std::vector<py::object>& obstacles, py::hand
                 break;
         }
     }
-    if (!moved || !py::isinstance<Table>(element)) return;
+    if (edges.b < edges.y) return false;
+    if (!moved || !py::isinstance<Table>(element)) return true;
     Table& t = element.cast<Table&>();
     const TableRect rows = pixel_rect(t);
     const std::int64_t width = visit_raster(grid, Access::read, [](auto g) {
@@ -132,6 +135,7 @@ void trim(py::handle element, const std::vector<py::object>& obstacles, py::hand
     t.grid = mask_window(grid, window);
     t.drawn_rules = drawn_window(drawn, window);
     t.binary = mask_window(working, window);
+    return true;
 }
 
 }  // namespace
@@ -165,9 +169,9 @@ void ImageLayout::layout_parse(py::handle self) {
             shift_right(e.cast<Box&>(), offset);
             for (py::handle line : e.cast<const BaseElement&>().lines)
                 shift_right(line.cast<Box&>(), offset);
-            trim(e, obstacles, strip.grid, strip.drawn_rules, borderless.working, text_copy,
-                 offset);
-            strip_elements.append(e);
+            if (trim(e, obstacles, strip.grid, strip.drawn_rules, borderless.working, text_copy,
+                     offset))
+                strip_elements.append(e);
         }
         for (py::handle e : strip_elements) elements.append(e);
         if (offset == 0) sort_top_down(elements);

@@ -231,6 +231,28 @@ def test_a_borderless_table_trimmed_by_a_picture_keeps_its_windows_at_its_corner
     assert capsys.readouterr().out == "new paragraph\n" * 9
 
 
+def ordered(element):
+    return element.y <= element.b and element.x <= element.r
+
+
+def test_an_element_left_with_no_rows_beside_a_picture_is_dropped(td, analyse, capsys):
+    """A paragraph beside a picture and wholly within its rows is trimmed to no rows: it is no
+    element of the page, and its lines' text is kept as paragraphs of their own."""
+    sheet = Sheet(ROWS, COLS)
+    sheet.paragraph(120, 1665, 100, 3, seed=1)
+    sheet.picture(120, 400, 800, 1100)
+    sheet.paragraph(1000, 1665, 600, 3, seed=3)
+    sheet.paragraph(120, 1665, 1200, 3, seed=2)
+    lay = analyse(sheet)
+    assert all(ordered(m) for m in lay.meta_list)
+    assert all(ordered(line) for m in lay.meta_list for line in m.lines)
+    beside = [m for m in lay.meta_list if type(m).__name__ == "Paragraph" and 600 <= m.y < 800]
+    assert "".join(words(m) for m in beside) == words_between(sheet, 600, 800)
+    assert capsys.readouterr().out == "new paragraph\n" * len(beside)
+    assert words(lay.meta_list[0]) == words_between(sheet, 0, 400)
+    assert words(lay.meta_list[-1]) == words_between(sheet, 1150, ROWS)
+
+
 def test_a_paragraph_enclosing_a_borderless_table_leaves_it_its_text(td, analyse):
     sheet = Sheet(ROWS, COLS)
     sheet.line(120, 1665, 130, seed=5)
