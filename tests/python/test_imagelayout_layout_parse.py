@@ -65,8 +65,10 @@ def test_one_column_of_paragraphs_under_a_numbered_heading(td, analyse):
     assert title.text == "1.2 Scope" and title.level == 2
     assert words(first) == words_between(sheet, 200, y)
     assert words(second) == words_between(sheet, y, ROWS)
-    # One strip: the lines tile the page, and the masks are the layout's own.
-    assert first.lines[0].y == title.b and second.lines[-1].b == ROWS
+    # One strip: the lines tile the page's text rows, from the top of the first to just below
+    # the last, and the masks are the layout's own.
+    assert first.lines[0].y == title.b
+    assert 100 < title.y < 140 and y + 150 < second.lines[-1].b == second.b < y + 200
     assert lay.grid.shape == lay.block_binary.shape == (ROWS, COLS)
     assert all(m.page is lay.page for m in lay.meta_list)
 
@@ -251,6 +253,25 @@ def test_an_element_left_with_no_rows_beside_a_picture_is_dropped(td, analyse, c
     assert capsys.readouterr().out == "new paragraph\n" * len(beside)
     assert words(lay.meta_list[0]) == words_between(sheet, 0, 400)
     assert words(lay.meta_list[-1]) == words_between(sheet, 1150, ROWS)
+
+
+@pytest.mark.parametrize("shape, block", [((1600, 794), (200, 700, 300, 90)),
+                                          ((3600, 2400), (600, 1500, 300, 90)),
+                                          ((ROWS, COLS), (600, 2000, 500, 120))])
+def test_a_lone_low_block_is_one_element_over_its_own_rows(td, shape, block):
+    """A photo-like block lower than a fifteenth of the page is no picture: it is laid out as
+    text, over the rows it lies in and not over the empty rows above and below it."""
+    rows, cols = shape
+    x, y, w, h = block
+    img = np.full((rows, cols, 3), 255, np.uint8)
+    img[y:y + h, x:x + w] = np.random.default_rng(3).integers(0, 256, (h, w, 3), np.uint8)
+    lay = td.ImageLayout(None, img)
+    lay.layout_parse()
+    lay.fill_boxs([])
+    assert kinds(lay) == ["Paragraph"]
+    (p,) = lay.meta_list
+    assert y - 3 <= p.y and p.b <= y + h + 3 and len(p.lines) == 1
+    assert (p.lines[0].y, p.lines[0].b) == (p.y, p.b)
 
 
 def test_a_paragraph_enclosing_a_borderless_table_leaves_it_its_text(td, analyse):
