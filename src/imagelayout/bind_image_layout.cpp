@@ -139,7 +139,9 @@ void init_image_layout(py::module_& m) {
             py::arg("img_path"), py::arg("img") = py::none(), py::arg("page") = py::none(),
             "The layout of the BGR image `img` (read from the file `img_path` when img is None)\n"
             "showing `page`, whose scale it sets to image rows per page unit.");
-    cls.def_readwrite("img", &ImageLayout::img, "The colour image (BGR), the very array given.");
+    cls.def_readwrite("img", &ImageLayout::img,
+                      "The colour image (8-bit BGR, or BGRA with its alpha unread), the very "
+                      "array given.");
     cls.def_readwrite("binary", &ImageLayout::binary, "The ink mask (1 = dark pixel).");
     cls.def_readwrite("rows", &ImageLayout::rows, "The image height in pixels.");
     cls.def_readwrite("cols", &ImageLayout::cols, "The image width in pixels.");

@@ -42,13 +42,23 @@ public:
         left_ = page_sections.front().front();
         right_ = page_sections.back().back();
 
-        Middles row_middles = find_y_bottoms(working_, 5);
+        // The cut rows are the tops of the strip's text rows (sections of the row profile),
+        // all but the first; the units reach no further up or down than those rows do.
+        const BandProfile row_profile = row_sums(working_);
+        const Sections text_rows = get_sections(std::span<const std::uint64_t>(row_profile), 5);
+        Middles row_middles = tops_of(text_rows);
         row_middles.push_back(h_);
+        if (!text_rows.empty() && !text_rows.front().empty()) {
+            text_top_ = text_rows.front().front();
+            text_end_ = text_rows.back().back() + 1;
+        } else {
+            text_end_ = h_;
+        }
         block_profile_.assign(static_cast<std::size_t>(w_), 0);
         for (std::int64_t k : row_middles) band(k);
 
         if (top_ < bottom_) new_table(top_, bottom_, left_, right_);
-        if (!pending_.empty()) close_pending(h_);
+        if (!pending_.empty()) close_pending(within_text_rows(h_));
         return std::move(out_);
     }
 
@@ -109,12 +119,23 @@ private:
         if (y < h_) out_.strokes.push_back({y, left_, y + 1, right_, false});
     }
 
-    void new_table(std::int64_t top, std::int64_t bottom, std::int64_t rl, std::int64_t rr) {
+    // A row of a unit's edge held within the strip's text rows: the bands tile the strip, so
+    // the first reaches up to its top and the last down to its bottom, over rows without ink.
+    std::int64_t within_text_rows(std::int64_t y) const {
+        return std::clamp(y, text_top_, std::max(text_top_, text_end_));
+    }
+
+    // Whether the block is a table is decided on the rows the bands span; the table covers
+    // only its text rows.
+    void new_table(std::int64_t band_top, std::int64_t band_bottom, std::int64_t rl,
+                   std::int64_t rr) {
         const double limit = std::max(static_cast<double>(h_) / 50, static_cast<double>(w_) / 20);
-        if (static_cast<double>(bottom - top) < limit || row_nums_ <= 1) {
-            new_text_line(rl, top, rr, bottom);
+        if (static_cast<double>(band_bottom - band_top) < limit || row_nums_ <= 1) {
+            new_text_line(rl, band_top, rr, band_bottom);
             return;
         }
+        const std::int64_t top = within_text_rows(band_top);
+        const std::int64_t bottom = within_text_rows(band_bottom);
         out_.units.emplace_back(BandTable{top, bottom});
         for (std::int64_t m : pre_middles_) out_.strokes.push_back({top, m, bottom + 1, m + 1, false});
         out_.strokes.push_back({top, 0, bottom + 1, w_, true});
@@ -122,16 +143,17 @@ private:
 
     void new_text_line(std::int64_t x, std::int64_t y, std::int64_t r, std::int64_t b) {
         const double gap = std::max(20.0, static_cast<double>(right_ - left_) / 20);
-        const BandRect line{x, y, r, b};
+        const BandRect line{x, within_text_rows(y), r, within_text_rows(b)};
         // An indented line starts a paragraph.
         if (static_cast<double>(x - left_) > gap && !pending_.empty())
             close_pending(pending_.back().b);
         pending_.push_back(line);
-        // A line that stops short of the right edge, or a tall one, ends its paragraph.
+        // A line that stops short of the right edge, or a tall one, ends its paragraph. Its
+        // height is that of the rows its band spans, as for the table test.
         const bool short_line = static_cast<double>(right_ - r) > gap;
         const std::int64_t height = b >= y ? b - y : y - b;
         const bool tall_line = static_cast<double>(height) > static_cast<double>(h_) / 15;
-        if (short_line || tall_line) close_pending(b);
+        if (short_line || tall_line) close_pending(line.b);
     }
 
     void close_pending(std::int64_t b) {
@@ -144,6 +166,7 @@ private:
     std::int64_t h_, w_;
     std::int64_t left_ = 0, right_ = 0;
     std::int64_t top_ = 0, bottom_ = 0;
+    std::int64_t text_top_ = 0, text_end_ = 0;  // first text row, and the row after the last
     std::int64_t rl_ = 0, rr_ = 0;
     std::int64_t row_nums_ = 0;
     Middles pre_middles_;

@@ -8,8 +8,11 @@
 //   paint_strokes(grid, out.strokes);              // the rules the tables are laid out from
 //   for (const BorderlessUnit& u : out.units) ...  // tables and paragraphs, in closing order
 //
-// The band machine only reads the working mask; the rules it decides on are handed back as
-// strokes, so that they can be drawn into a ruling raster of any integer type.
+// The bands tile the strip's text rows, each line reaching down to the next; the units made
+// of them reach from the first text row to the row after the last, never over the empty rows
+// above and below the text. The band machine only reads the working mask; the rules it
+// decides on are handed back as strokes, so that they can be drawn into a ruling raster of
+// any integer type.
 #pragma once
 
 #include <opencv2/core.hpp>

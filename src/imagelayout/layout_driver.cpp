@@ -3,6 +3,7 @@
 // trimmed where they run into tables or pictures, and the page's element list put in order.
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/ndarray.hpp"
@@ -26,14 +27,30 @@ void paint_region(py::handle array, const PictureRegion& r, int value) {
                               value);
 }
 
+// The page image as the constructor reads it: 8-bit blue-green-red, an alpha channel left
+// unread. An image set anew after construction is held to the same, so that one the ink mask
+// could not have been made from is refused by name rather than deep inside the image library.
+ArrayMat page_image(py::handle img, const cv::Size& mask_size) {
+    const ArrayMat image(img, "img");
+    const cv::Mat& m = image.mat();
+    const auto a = py::reinterpret_borrow<py::array>(img);
+    if (a.ndim() != 3 || m.depth() != CV_8U || (m.channels() != 3 && m.channels() != 4))
+        throw py::type_error(
+            "img must be an 8-bit blue-green-red image (rows x columns x 3, or x 4 with "
+            "alpha), got a " +
+            std::to_string(a.ndim()) + "-D " + py::str(a.dtype()).cast<std::string>() +
+            " array of shape " + py::repr(img.attr("shape")).cast<std::string>());
+    require_shape(image, mask_size, "img");
+    return image;
+}
+
 // The picture elements, each region whitened out of the image and cleared from the ink mask
 // so that no later step sees ink there. The image tells solid dark areas from rules, pixel for
 // pixel of the mask.
 std::vector<py::object> take_out_pictures(ImageLayout& lay) {
     std::vector<py::object> pictures;
-    const ArrayMat image(lay.img, "img");
     const ArrayMat ink = mask_mat(lay.binary, "binary");
-    require_shape(image, ink.mat().size(), "img");
+    const ArrayMat image = page_image(lay.img, ink.mat().size());
     for (const PictureRegion& r : find_pictures(ink.mat(), image.mat())) {
         pictures.push_back(py::cast(std::make_unique<Graph>(
             lay.page, py::list(), py::make_tuple(r.x0, r.y0, r.x1, r.y1))));
@@ -80,8 +97,10 @@ bool text_only_below(py::handle text_copy, const Edges& e, const Edges& o, std::
 // Trims a borderless element against the obstacles, in order; a borderless table whose top
 // or bottom moved takes its windows again from the same masks, so that their origin stays
 // at its top-left corner. `text_copy` is the strip's text-block copy, which tells which side
-// of an obstacle the element reaching over it keeps.
-void trim(py::handle element, const std::vector<py::object>& obstacles, py::handle grid,
+// of an obstacle the element reaching over it keeps. Returns whether the element keeps any
+// rows: one that lay wholly within an obstacle's rows comes out with its bottom above its top,
+// holds no text and is no element of the page.
+bool trim(py::handle element, const std::vector<py::object>& obstacles, py::handle grid,
           const std::optional<std::vector<CellBox>>& drawn, py::handle working,
           py::handle text_copy, std::int64_t offset) {
     Box& e = element.cast<Box&>();
@@ -105,7 +124,8 @@ void trim(py::handle element, const std::vector<py::object>& obstacles, py::hand
                 break;
         }
     }
-    if (!moved || !py::isinstance<Table>(element)) return;
+    if (edges.b < edges.y) return false;
+    if (!moved || !py::isinstance<Table>(element)) return true;
     Table& t = element.cast<Table&>();
     const TableRect rows = pixel_rect(t);
     const std::int64_t width = visit_raster(grid, Access::read, [](auto g) {
@@ -115,6 +135,7 @@ void trim(py::handle element, const std::vector<py::object>& obstacles, py::hand
     t.grid = mask_window(grid, window);
     t.drawn_rules = drawn_window(drawn, window);
     t.binary = mask_window(working, window);
+    return true;
 }
 
 }  // namespace
@@ -148,9 +169,9 @@ void ImageLayout::layout_parse(py::handle self) {
             shift_right(e.cast<Box&>(), offset);
             for (py::handle line : e.cast<const BaseElement&>().lines)
                 shift_right(line.cast<Box&>(), offset);
-            trim(e, obstacles, strip.grid, strip.drawn_rules, borderless.working, text_copy,
-                 offset);
-            strip_elements.append(e);
+            if (trim(e, obstacles, strip.grid, strip.drawn_rules, borderless.working, text_copy,
+                     offset))
+                strip_elements.append(e);
         }
         for (py::handle e : strip_elements) elements.append(e);
         if (offset == 0) sort_top_down(elements);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/python_protocols.hpp"
@@ -34,6 +35,14 @@ Point centre(py::handle box) {
 bool holds(py::handle box, const Point& p) {
     const Rect e = Rect::of(box);
     return e.x <= p.x && p.x <= e.r && e.y <= p.y && p.y <= e.b;
+}
+
+// The pixels a box covers, whichever way its corners were written: a box read right to left
+// or bottom up has its edges swapped, and a line or paragraph made over it must not.
+Rect ordered(Rect e) {
+    if (e.r < e.x) std::swap(e.x, e.r);
+    if (e.b < e.y) std::swap(e.y, e.b);
+    return e;
 }
 
 // The layout's own list, which the replacements change in place.
@@ -65,7 +74,7 @@ void require_places(const py::list& boxes) {
 // characters come from the box when the lines are refreshed, as for every other line.
 py::object line_of(py::handle box) {
     py::object line =
-        py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(Rect::of(box))));
+        py::cast(std::make_unique<TextLine>(py::list(), rounded_edges(ordered(Rect::of(box)))));
     line.attr("boxs").attr("append")(box);
     return line;
 }
@@ -90,7 +99,7 @@ Offer offer_box(py::handle element, py::handle box, const Point& p) {
         py::list pieces;
         pieces.append(box);
         element.attr("lines").attr("append")(
-            py::cast(std::make_unique<TextLine>(pieces, rounded_edges(Rect::of(box)))));
+            py::cast(std::make_unique<TextLine>(pieces, rounded_edges(ordered(Rect::of(box))))));
         return Offer::taken;
     }
     return Offer::dropped;
@@ -104,7 +113,7 @@ bool reads_before(const Rect& a, const Rect& b) { return a.y < b.y || (a.y == b.
 // with its centre, else becomes a line of its own among the lines, top down.
 void keep_in_paragraph(py::handle paragraph, py::handle box, const Point& p) {
     py::object lines = paragraph.attr("lines");
-    const Rect own = Rect::of(box);
+    const Rect own = ordered(Rect::of(box));
     std::optional<std::size_t> first_after;
     std::size_t count = 0;
     for (py::handle line : lines) {
@@ -164,8 +173,8 @@ std::vector<Made> made_paragraphs(const std::vector<py::object>& boxes, py::hand
         py::list lines;
         lines.append(line_of(box));
         py::print("new paragraph");
-        made.push_back({py::cast(std::make_unique<Paragraph>(page, lines,
-                                                             rounded_edges(Rect::of(box)))),
+        made.push_back({py::cast(std::make_unique<Paragraph>(
+                            page, lines, rounded_edges(ordered(Rect::of(box))))),
                         box});
     }
     return made;
@@ -176,7 +185,7 @@ std::vector<Made> made_paragraphs(const std::vector<py::object>& boxes, py::hand
 // one after the other, so a line under several columns reads after all of them, a line under
 // one column after that column), else before the first element that does not start above it.
 std::size_t reading_slot(const py::list& elements, py::handle box) {
-    const Rect own = Rect::of(box);
+    const Rect own = ordered(Rect::of(box));
     const Point p = centre(box);
     std::optional<std::size_t> above;
     for (std::size_t i = 0; i < py::len(elements); ++i) {

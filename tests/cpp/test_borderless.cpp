@@ -43,13 +43,15 @@ TEST(LayOutBands, AStripWithoutInkGivesNothing) {
     EXPECT_TRUE(Strip(0, 0).layout().units.empty());
 }
 
-TEST(LayOutBands, PlainTextLinesTileTheStripDownToItsBottom) {
+TEST(LayOutBands, PlainTextLinesTileTheStripsTextRows) {
     Strip s(600, 200);
     s.text(10, 20, 20, 180).text(30, 40, 20, 180).text(50, 60, 20, 180);
     const BorderlessLayout out = s.layout();
     ASSERT_EQ(out.units.size(), 1u);
+    // Each line reaches down to the next one; the first starts at the first text row and the
+    // last ends after the last text row, not at the strip's edges.
     EXPECT_EQ(std::get<BandParagraph>(out.units[0]),
-              paragraph({20, 0, 179, 600}, {{20, 0, 179, 30}, {20, 30, 179, 50}, {20, 50, 179, 600}}));
+              paragraph({20, 10, 179, 60}, {{20, 10, 179, 30}, {20, 30, 179, 50}, {20, 50, 179, 60}}));
     EXPECT_TRUE(out.strokes.empty());
 }
 
@@ -59,7 +61,7 @@ TEST(LayOutBands, ABandUnderTheProfileThresholdJoinsTheNextBand) {
     const BorderlessLayout out = s.layout();
     ASSERT_EQ(out.units.size(), 1u);
     EXPECT_EQ(std::get<BandParagraph>(out.units[0]).lines,
-              (std::vector<BandRect>{{20, 0, 179, 30}, {20, 30, 179, 600}}));
+              (std::vector<BandRect>{{20, 10, 179, 30}, {20, 30, 179, 60}}));
 }
 
 // Two bands with aligned gaps (blocks at columns 20-79 and 120-179), then a line of text.
@@ -74,17 +76,21 @@ Strip two_column_rows_then_text() {
 TEST(LayOutBands, AlignedBandsAtTheTopBecomeATableWithItsRules) {
     const BorderlessLayout out = two_column_rows_then_text().layout();
     ASSERT_EQ(out.units.size(), 2u);
-    EXPECT_EQ(std::get<BandTable>(out.units[0]), (BandTable{0, 70}));
+    EXPECT_EQ(std::get<BandTable>(out.units[0]), (BandTable{10, 70}));
     EXPECT_EQ(std::get<BandParagraph>(out.units[1]),
-              paragraph({20, 70, 179, 600}, {{20, 70, 179, 600}}));
+              paragraph({20, 70, 179, 80}, {{20, 70, 179, 80}}));
 
     Canvas<> grid(600, 200);
     paint_strokes(grid.view(), out.strokes);
     // No rule between the block's first two bands: the block was entered from idle.
     EXPECT_EQ(grid.at(40, 50), 0);
-    // The column rule at the gap midpoint (79 + 120) / 2 over rows 0 .. 70, and the border.
-    for (std::ptrdiff_t y = 0; y <= 70; ++y) EXPECT_EQ(grid.at(y, 99), 1) << y;
+    // The column rule at the gap midpoint (79 + 120) / 2 over the table's rows 10 .. 70, and
+    // the border.
+    for (std::ptrdiff_t y = 10; y <= 70; ++y) EXPECT_EQ(grid.at(y, 99), 1) << y;
+    EXPECT_EQ(grid.at(9, 99), 0);
     EXPECT_EQ(grid.at(71, 99), 0);
+    EXPECT_EQ(grid.at(12, 50), 1);
+    EXPECT_EQ(grid.at(13, 50), 0);
     EXPECT_EQ(grid.at(68, 50), 1);
     EXPECT_EQ(grid.at(67, 50), 0);
     EXPECT_EQ(grid.at(30, 197), 1);
@@ -101,7 +107,7 @@ TEST(LayOutBands, ABlockLowerThanTheLimitBecomesOneTextLine) {
     ASSERT_EQ(out.units.size(), 1u);
     // The block's line takes the extents of the band that closed it.
     EXPECT_EQ(std::get<BandParagraph>(out.units[0]).lines,
-              (std::vector<BandRect>{{20, 0, 179, 70}, {20, 70, 179, 3550}}));
+              (std::vector<BandRect>{{20, 10, 179, 70}, {20, 70, 179, 80}}));
 }
 
 TEST(LayOutBands, ABlockWhoseFirstBandClosedThePreviousOneCountsOneBandLess) {
@@ -115,7 +121,7 @@ TEST(LayOutBands, ABlockWhoseFirstBandClosedThePreviousOneCountsOneBandLess) {
     // reach the close with a count of 1 and become one text line, though tall enough.
     ASSERT_EQ(out.units.size(), 1u);
     EXPECT_EQ(std::get<BandParagraph>(out.units[0]).lines,
-              (std::vector<BandRect>{{20, 0, 179, 40}, {20, 40, 179, 100}, {20, 100, 179, 1500}}));
+              (std::vector<BandRect>{{20, 10, 179, 40}, {20, 40, 179, 100}, {20, 100, 179, 110}}));
     // The rule between the two aligned bands is drawn (and stays), and the one below them,
     // over the strip's ink columns but its last.
     Canvas<> grid(1500, 200);
@@ -136,9 +142,9 @@ TEST(LayOutBands, AnOpenBlockAtTheEndClosesWithTheStripExtents) {
     s.text(70, 80, 50, 100).text(70, 80, 150, 250);
     const BorderlessLayout out = s.layout();
     ASSERT_EQ(out.units.size(), 2u);
-    EXPECT_EQ(std::get<BandTable>(out.units[0]), (BandTable{40, 600}));
+    EXPECT_EQ(std::get<BandTable>(out.units[0]), (BandTable{40, 80}));
     // The line above is still pending when the table closes: its paragraph comes after.
-    EXPECT_EQ(std::get<BandParagraph>(out.units[1]), paragraph({20, 0, 279, 600}, {{20, 0, 279, 40}}));
+    EXPECT_EQ(std::get<BandParagraph>(out.units[1]), paragraph({20, 10, 279, 80}, {{20, 10, 279, 40}}));
 }
 
 TEST(LayOutBands, AJoinAtTheLastCutDrawsNoRuleRow) {
@@ -152,7 +158,7 @@ TEST(LayOutBands, AJoinAtTheLastCutDrawsNoRuleRow) {
         }
     }
     ASSERT_EQ(out.units.size(), 1u);
-    EXPECT_EQ(std::get<BandTable>(out.units[0]), (BandTable{0, 600}));
+    EXPECT_EQ(std::get<BandTable>(out.units[0]), (BandTable{40, 80}));
 }
 
 // The strips below have ink from column 20 to 620: 600 wide, so the paragraph gap is 30.
@@ -164,8 +170,8 @@ TEST(LayOutBands, AnIndentedLineStartsAParagraph) {
     // Indented by 30: not more than the gap; by 31: a new paragraph.
     ASSERT_EQ(out.units.size(), 2u);
     EXPECT_EQ(std::get<BandParagraph>(out.units[0]),
-              paragraph({20, 0, 620, 70}, {{20, 0, 620, 40}, {50, 40, 620, 70}}));
-    EXPECT_EQ(std::get<BandParagraph>(out.units[1]).rect, (BandRect{20, 70, 620, 2000}));
+              paragraph({20, 10, 620, 70}, {{20, 10, 620, 40}, {50, 40, 620, 70}}));
+    EXPECT_EQ(std::get<BandParagraph>(out.units[1]).rect, (BandRect{20, 70, 620, 110}));
 }
 
 TEST(LayOutBands, AShortLineEndsItsParagraph) {
@@ -175,7 +181,7 @@ TEST(LayOutBands, AShortLineEndsItsParagraph) {
     // Ending 30 short of the right edge is not short; 31 is.
     ASSERT_EQ(out.units.size(), 2u);
     EXPECT_EQ(std::get<BandParagraph>(out.units[0]),
-              paragraph({20, 0, 620, 70}, {{20, 0, 590, 40}, {20, 40, 589, 70}}));
+              paragraph({20, 10, 620, 70}, {{20, 10, 590, 40}, {20, 40, 589, 70}}));
 }
 
 TEST(LayOutBands, ATallLineEndsItsParagraph) {
@@ -185,8 +191,37 @@ TEST(LayOutBands, ATallLineEndsItsParagraph) {
     // The tall line is the last of its paragraph.
     ASSERT_EQ(out.units.size(), 2u);
     EXPECT_EQ(std::get<BandParagraph>(out.units[0]),
-              paragraph({20, 0, 620, 150}, {{20, 0, 620, 40}, {20, 40, 620, 150}}));
-    EXPECT_EQ(std::get<BandParagraph>(out.units[1]).lines.front(), (BandRect{20, 150, 620, 1500}));
+              paragraph({20, 10, 620, 150}, {{20, 10, 620, 40}, {20, 40, 620, 150}}));
+    EXPECT_EQ(std::get<BandParagraph>(out.units[1]).lines.front(), (BandRect{20, 150, 620, 160}));
+}
+
+TEST(LayOutBands, ALoneLowBlockIsAParagraphOverItsOwnRows) {
+    // The one band spans the whole strip and is tall: a paragraph of one line, which covers
+    // the block's rows and not the empty rows above and below it.
+    Strip s(1600, 794);
+    s.text(702, 788, 200, 500);
+    const BorderlessLayout out = s.layout();
+    ASSERT_EQ(out.units.size(), 1u);
+    EXPECT_EQ(std::get<BandParagraph>(out.units[0]),
+              paragraph({200, 702, 499, 788}, {{200, 702, 499, 788}}));
+}
+
+TEST(LayOutBands, ATableIsDecidedOnItsBandsButCoversItsTextRows) {
+    // Two aligned bands starting 300 rows down: the block spans rows 0 .. 1000 for the
+    // size test, and the table and its rules cover rows 300 .. 340 only.
+    Strip s(1000, 200);
+    s.text(300, 310, 20, 80).text(300, 310, 120, 180);
+    s.text(330, 340, 20, 80).text(330, 340, 120, 180);
+    const BorderlessLayout out = s.layout();
+    ASSERT_EQ(out.units.size(), 1u);
+    EXPECT_EQ(std::get<BandTable>(out.units[0]), (BandTable{300, 340}));
+    Canvas<> grid(1000, 200);
+    paint_strokes(grid.view(), out.strokes);
+    EXPECT_EQ(grid.at(299, 99), 0);
+    EXPECT_EQ(grid.at(300, 99), 1);
+    EXPECT_EQ(grid.at(340, 99), 1);
+    EXPECT_EQ(grid.at(341, 99), 0);
+    EXPECT_EQ(grid.at(0, 0), 0);
 }
 
 TEST(PaintStrokes, BordersAreTheWindowsFrameAndFillsAreClamped) {

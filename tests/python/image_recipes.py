@@ -155,6 +155,13 @@ def layout_no_line(block_binary, grid, utils):
         return [], work
     left, right = int(page_sections[0][0]), int(page_sections[-1][-1])
     row_middles = list(utils.find_y_bottoms(work, 5)) + [H]
+    # The units reach from the first text row to the row after the last, not to the edges.
+    text_rows = utils.get_sections(work.sum(axis=1), 5)
+    text_top, text_end = (int(text_rows[0][0]), int(text_rows[-1][-1]) + 1) if len(text_rows[0]) else (0, H)
+
+    def within(y):
+        return min(max(y, text_top), max(text_top, text_end))
+
     s = {"top": 0, "bottom": 0, "pre": [], "row_nums": 0, "lines": [], "out": []}
 
     def close(b):
@@ -166,14 +173,15 @@ def layout_no_line(block_binary, grid, utils):
         gap = max(20, (right - left) / 20)
         if x - left > gap and s["lines"]:
             close(s["lines"][-1][3])
-        s["lines"].append((x, y, r, b))
+        s["lines"].append((x, within(y), r, within(b)))
         if right - r > gap or abs(b - y) > row_middles[-1] / 15:
-            close(b)
+            close(within(b))
 
     def new_table(top, bottom, rl, rr):
         if bottom - top < max(H / 50, W / 20) or s["row_nums"] <= 1:
             new_text_line(rl, top, rr, bottom)
             return
+        top, bottom = within(top), within(bottom)
         for m in s["pre"]:
             grid[top:bottom + 1, m] = 1
         window = grid[top:bottom + 1, 0:W]
@@ -218,5 +226,5 @@ def layout_no_line(block_binary, grid, utils):
     if s["top"] < s["bottom"]:
         new_table(s["top"], s["bottom"], left, right)
     if s["lines"]:
-        close(H)
+        close(within(H))
     return s["out"], work

@@ -88,17 +88,23 @@ def test_tables_keep_windows_onto_the_working_mask_and_the_ruling_mask(td):
     assert lay.grid[top + 5, 5] == 7
 
 
-def test_paragraphs_hold_empty_lines_of_the_page(td):
+def test_paragraphs_hold_empty_lines_over_the_text_rows_of_the_page(td):
     sheet = Sheet(ROWS, COLS)
     # The first line's band starts at the strip's top: kept lower than a fifteenth of it.
     sheet.paragraph(60, COLS - 60, 0, 3, seed=1, scale=0.8, step=45)
     page = td.Page(None, 0, 0, 0, COLS / 3, ROWS / 3)
     lay = strip(td, sheet, page)
-    (p,) = lay.layout_no_line(lay.block_binary.copy())
+    text = lay.block_binary.copy()
+    _, working = recipe.layout_no_line(text, lay.grid.copy(), td.utils)
+    (p,) = lay.layout_no_line(text)
     assert type(p) is td.Paragraph and p.page is page
     assert len(p.lines) == 3 and p.chars == [] and p.text == ""
     assert all(type(line) is td.TextLine and line.boxs == [] for line in p.lines)
-    assert p.b == ROWS and p.lines[-1].b == ROWS and p.lines[0].y == 0
+    # From the first text row to the row after the last: the empty rows below the text, down
+    # to the strip's bottom, are none of the paragraph's.
+    inked = np.flatnonzero(working.sum(axis=1) > 10)
+    assert p.lines[0].y == p.y == inked[0] > 0
+    assert p.b == p.lines[-1].b == inked[-1] + 1 < ROWS / 2
 
 
 def test_the_mask_passed_in_is_not_changed_and_the_layout_list_not_touched(td):

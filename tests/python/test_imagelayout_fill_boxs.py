@@ -188,6 +188,26 @@ def test_an_element_whose_bottom_lies_above_its_top_holds_nothing(td, lay, page,
     assert p.lines[0].boxs == [] and lay.meta_list[1].lines[0].boxs == [b]
 
 
+@pytest.mark.parametrize("corners", [(320.5, 300, 300, 320), (300, 320, 320.5, 300),
+                                     (320.5, 320, 300, 300)],
+                         ids=["right-to-left", "bottom-up", "both"])
+@pytest.mark.parametrize("holder", ["none", "picture"])
+def test_a_line_made_for_a_box_with_swapped_corners_covers_its_pixels(td, lay, page, capsys,
+                                                                       corners, holder):
+    """A box read right to left or bottom up has its edges swapped; the line and paragraph
+    made over it have their right at or right of their left and their bottom at or below
+    their top."""
+    b = td.Box([td.Char("x", 300, 300, 320.5, 320)], *corners)
+    lay.meta_list = [td.Graph(page, [], 250, 250, 400, 400)] if holder == "picture" else []
+    lay.fill_boxs([b])
+    made = lay.meta_list[0]
+    lines = made.lines if holder == "picture" else made.lines + [made]
+    for element in lines:
+        assert (element.x, element.y, element.r, element.b) == (300, 300, 321, 320)
+    assert made.lines[0].boxs == [b] and made.text == "x"
+    assert capsys.readouterr().out == ("new paragraph\n" if holder == "none" else "")
+
+
 def test_boxes_read_twice_both_go_to_the_same_line_in_order(td, lay, page):
     p = paragraph(td, page, (0, 0, 500, 40))
     lay.meta_list = [p]

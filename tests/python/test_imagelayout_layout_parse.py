@@ -65,8 +65,10 @@ def test_one_column_of_paragraphs_under_a_numbered_heading(td, analyse):
     assert title.text == "1.2 Scope" and title.level == 2
     assert words(first) == words_between(sheet, 200, y)
     assert words(second) == words_between(sheet, y, ROWS)
-    # One strip: the lines tile the page, and the masks are the layout's own.
-    assert first.lines[0].y == title.b and second.lines[-1].b == ROWS
+    # One strip: the lines tile the page's text rows, from the top of the first to just below
+    # the last, and the masks are the layout's own.
+    assert first.lines[0].y == title.b
+    assert 100 < title.y < 140 and y + 150 < second.lines[-1].b == second.b < y + 200
     assert lay.grid.shape == lay.block_binary.shape == (ROWS, COLS)
     assert all(m.page is lay.page for m in lay.meta_list)
 
@@ -115,6 +117,44 @@ def test_an_image_of_another_size_than_its_ink_mask_is_refused(td):
     with pytest.raises(ValueError, match=r"img must have the ink mask's shape \(300, 200\), "
                                          r"got \(150, 200\)"):
         lay.layout_parse()
+
+
+@pytest.mark.parametrize("img", [
+    np.full((300, 200), 255, np.uint8),           # grey
+    np.full((300, 200, 1), 255, np.uint8),        # grey with a channel axis
+    np.full((300, 200, 3), 255.0, np.float32),    # colour, not 8-bit
+    np.full((300, 200, 3), 65535, np.uint16),
+    np.full((300, 200, 2), 255, np.uint8),
+], ids=["grey", "grey-1-channel", "float32", "uint16", "2-channel"])
+def test_an_image_set_anew_that_is_not_8_bit_colour_is_refused_by_name(td, img):
+    """The constructor reads only 8-bit colour; an image set anew in its place is held to the
+    same and refused before the layout changes anything."""
+    lay = td.ImageLayout(None, np.full((300, 200, 3), 255, np.uint8))
+    lay.img = img
+    binary = lay.binary.copy()
+    with pytest.raises(TypeError, match=r"img must be an 8-bit blue-green-red image "
+                                        r"\(rows x columns x 3, or x 4 with alpha\), got a "
+                                        rf"{img.ndim}-D {img.dtype} array of shape"):
+        lay.layout_parse()
+    assert lay.meta_list == [] and np.array_equal(lay.binary, binary)
+
+
+def test_an_image_set_anew_with_alpha_is_read_as_its_colours(td):
+    """An alpha channel is left unread, as the constructor leaves it: the same pictures, whitened
+    in all four channels of the region."""
+    sheet = Sheet(ROWS, COLS)
+    sheet.paragraph(120, 1665, 100, 3, seed=1)
+    sheet.picture(400, 400, 1300, 1000)
+    plain = td.ImageLayout(None, sheet.img.copy())
+    plain.layout_parse()
+    lay = td.ImageLayout(None, sheet.img.copy())
+    alpha = np.full((ROWS, COLS, 1), 7, np.uint8)
+    lay.img = np.concatenate([sheet.img, alpha], axis=2)
+    lay.layout_parse()
+    rects = lambda l: [(type(m).__name__, m.x, m.y, m.r, m.b) for m in l.meta_list]
+    assert rects(lay) == rects(plain) and "Graph" in [k for k, *_ in rects(lay)]
+    assert np.array_equal(lay.img[..., :3], plain.img)
+    assert (lay.img[..., 3] != 7).any()
 
 
 def test_a_ruled_table_gets_its_cells_and_their_texts(td, analyse):
@@ -191,6 +231,47 @@ def test_a_borderless_table_trimmed_by_a_picture_keeps_its_windows_at_its_corner
     # paragraph of its own, after the paragraph above them, in the order they were read.
     assert [m.text for m in lay.meta_list[1:10]] == [cell for row in texts[:3] for cell in row]
     assert capsys.readouterr().out == "new paragraph\n" * 9
+
+
+def ordered(element):
+    return element.y <= element.b and element.x <= element.r
+
+
+def test_an_element_left_with_no_rows_beside_a_picture_is_dropped(td, analyse, capsys):
+    """A paragraph beside a picture and wholly within its rows is trimmed to no rows: it is no
+    element of the page, and its lines' text is kept as paragraphs of their own."""
+    sheet = Sheet(ROWS, COLS)
+    sheet.paragraph(120, 1665, 100, 3, seed=1)
+    sheet.picture(120, 400, 800, 1100)
+    sheet.paragraph(1000, 1665, 600, 3, seed=3)
+    sheet.paragraph(120, 1665, 1200, 3, seed=2)
+    lay = analyse(sheet)
+    assert all(ordered(m) for m in lay.meta_list)
+    assert all(ordered(line) for m in lay.meta_list for line in m.lines)
+    beside = [m for m in lay.meta_list if type(m).__name__ == "Paragraph" and 600 <= m.y < 800]
+    assert "".join(words(m) for m in beside) == words_between(sheet, 600, 800)
+    assert capsys.readouterr().out == "new paragraph\n" * len(beside)
+    assert words(lay.meta_list[0]) == words_between(sheet, 0, 400)
+    assert words(lay.meta_list[-1]) == words_between(sheet, 1150, ROWS)
+
+
+@pytest.mark.parametrize("shape, block", [((1600, 794), (200, 700, 300, 90)),
+                                          ((3600, 2400), (600, 1500, 300, 90)),
+                                          ((ROWS, COLS), (600, 2000, 500, 120))])
+def test_a_lone_low_block_is_one_element_over_its_own_rows(td, shape, block):
+    """A photo-like block lower than a fifteenth of the page is no picture: it is laid out as
+    text, over the rows it lies in and not over the empty rows above and below it."""
+    rows, cols = shape
+    x, y, w, h = block
+    img = np.full((rows, cols, 3), 255, np.uint8)
+    img[y:y + h, x:x + w] = np.random.default_rng(3).integers(0, 256, (h, w, 3), np.uint8)
+    lay = td.ImageLayout(None, img)
+    lay.layout_parse()
+    lay.fill_boxs([])
+    assert kinds(lay) == ["Paragraph"]
+    (p,) = lay.meta_list
+    assert y - 3 <= p.y and p.b <= y + h + 3 and len(p.lines) == 1
+    assert (p.lines[0].y, p.lines[0].b) == (p.y, p.b)
 
 
 def test_a_paragraph_enclosing_a_borderless_table_leaves_it_its_text(td, analyse):
