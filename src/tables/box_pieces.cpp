@@ -73,22 +73,6 @@ Cuts word_cuts(const std::vector<CharSpan>& chars, const std::vector<double>& ru
     return cuts;
 }
 
-// The scripts whose change marks a word boundary on a line read without spaces.
-enum class Script { cjk, latin, digit, other };
-
-Script script_of(char32_t c) {
-    if ((c >= U'0' && c <= U'9') || (c >= 0xFF10 && c <= 0xFF19)) return Script::digit;
-    if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xFF21 && c <= 0xFF3A) ||
-        (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
-        return Script::latin;
-    // Ideographs, kana and hangul; the CJK punctuation between them (U+3000..303F) is none.
-    if ((c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3040 && c <= 0x9FFF) ||
-        (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-        (c >= 0x20000 && c <= 0x3FFFF))
-        return Script::cjk;
-    return Script::other;
-}
-
 // Signs and opening brackets go with the text after them ("净利润-12.5" parts before the '-').
 bool leads_next(char32_t c) {
     static constexpr std::u32string_view leading = U"-+(（[【$¥￥€£−";
@@ -257,6 +241,19 @@ std::pair<double, double> text_span(const std::vector<CharSpan>& chars, std::siz
 }
 
 }  // namespace
+
+Script script_of(char32_t c) {
+    if ((c >= U'0' && c <= U'9') || (c >= 0xFF10 && c <= 0xFF19)) return Script::digit;
+    if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xFF21 && c <= 0xFF3A) ||
+        (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return Script::latin;
+    // Ideographs, kana and hangul; the CJK punctuation between them (U+3000..303F) is none.
+    if ((c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3040 && c <= 0x9FFF) ||
+        (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0x20000 && c <= 0x3FFFF))
+        return Script::cjk;
+    return Script::other;
+}
 
 bool runs_down(const std::vector<CharSpan>& chars) {
     constexpr double inf = std::numeric_limits<double>::infinity();

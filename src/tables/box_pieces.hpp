@@ -100,6 +100,13 @@ std::vector<double> crossing_rules(const RasterView<T>& rules, double x0, double
     return out;
 }
 
+// The scripts whose change marks a word boundary on a line read without spaces.
+enum class Script { cjk, latin, digit, other };
+
+// A character's script: ideographs, kana and hangul are CJK (the CJK punctuation between them
+// is none), full-width letters and digits count as Latin letters and digits.
+Script script_of(char32_t c);
+
 // How well a box's characters know their places: their own boxes (a PDF's glyphs), or an
 // estimate (an OCR line's width shared evenly among its characters, whatever their glyphs).
 enum class CharPlaces { own, estimated };
