@@ -270,7 +270,8 @@ std::vector<InkPlace> places_of(const Matching& m, const std::vector<Token>& tok
 double glyph_weight(char32_t code) {
     static constexpr std::u32string_view thin = U".,:;'`!|";
     if (thin.find(code) != std::u32string_view::npos) return 0.5;
-    const bool full_width = (code >= 0x3000 && code <= 0x303F) || (code >= 0xFF01 && code <= 0xFF60);
+    const bool full_width =
+        (code >= 0x3000 && code <= 0x303F) || (code >= 0xFF01 && code <= 0xFF60);
     return script_of(code) == Script::cjk || full_width ? 2 : 1;
 }
 
