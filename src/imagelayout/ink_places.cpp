@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -142,19 +143,32 @@ struct Matching {
     double cost = std::numeric_limits<double>::infinity();
 };
 
-// How far off the width of ink x lies from that of glyphs of total weight w, `unit` wide
-// each: relative to the glyphs' width, with half a line's height of slack, so that a single
-// narrow glyph ('1', '.') costs little.
-double misfit(double x, double w, double unit, double height) {
-    const double e = (x - unit * w) / (unit * w + height / 2);
-    return e * e;
-}
+// What the matching measures against: the width of a glyph of weight 1, the line's height,
+// and the width a gap between words has at least (the narrowest of the widest gaps, as many
+// as the text has runs of white space between words).
+struct Measures {
+    double unit = 0, height = 0, space = 0;
+
+    // How far off the width of ink x lies from that of glyphs of total weight w: relative to
+    // the glyphs' width, with half a line's height of slack, so that a single narrow glyph
+    // ('1', '.') costs little.
+    double misfit(double x, double w) const {
+        const double e = (x - unit * w) / (unit * w + height / 2);
+        return e * e;
+    }
+    // What white space costs in a gap g wide: nothing in a gap as wide as a space between
+    // words; in a narrower one, such as the gap inside "im", as much as that shortfall.
+    double narrowness(double g) const {
+        const double e = std::max(0.0, space - g) / (height / 2);
+        return e * e;
+    }
+};
 
 // The segments that fit the ink best: tokens with white space between them lie on ink apart,
 // tokens in different scripts of one word may or may not; each segment covers one or more
 // whole runs, and the runs between segments' ends are the gaps.
-Matching match(const std::vector<Token>& tokens, const std::vector<InkRun>& runs, double unit,
-               double height) {
+Matching match(const std::vector<Token>& tokens, const std::vector<InkRun>& runs,
+               const Measures& mm) {
     const std::size_t t = tokens.size(), m = runs.size();
     constexpr double inf = std::numeric_limits<double>::infinity();
     struct Step {
@@ -169,14 +183,16 @@ Matching match(const std::vector<Token>& tokens, const std::vector<InkRun>& runs
             weight += tokens[i].weight;
             // Ink far wider than the glyphs is no segment of theirs: it ends the search
             // leftwards, which keeps the matching near linear in the runs.
-            const double widest = kTooWide * (unit * weight + height);
+            const double widest = kTooWide * (mm.unit * weight + mm.height);
             for (std::size_t b = 1; b <= m; ++b)
                 for (std::size_t a = b; a-- > 0;) {
                     const auto x = static_cast<double>(runs[b - 1].r - runs[a].x);
                     if (x > widest) break;
                     const double before = best[i][a].cost;
                     if (before == inf) continue;
-                    const double cost = before + misfit(x, weight, unit, height);
+                    double cost = before + mm.misfit(x, weight);
+                    if (tokens[i].spaced)
+                        cost += mm.narrowness(static_cast<double>(runs[a].x - runs[a - 1].r));
                     if (cost < best[k][b].cost) best[k][b] = {cost, i, a};
                 }
             if (tokens[i].spaced) break;  // a segment never holds white space
@@ -207,6 +223,17 @@ double first_unit(const std::vector<Token>& tokens, const std::vector<InkRun>& r
     return ink / weight;
 }
 
+// The narrowest of the `spaces` widest gaps between the runs; 0 for none.
+double space_width(const std::vector<InkRun>& runs, std::size_t spaces) {
+    if (spaces == 0 || spaces >= runs.size()) return 0;
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < runs.size(); ++i)
+        gaps.push_back(static_cast<double>(runs[i].x - runs[i - 1].r));
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(spaces - 1),
+                     gaps.end(), std::greater<>());
+    return gaps[spaces - 1];
+}
+
 // The unit that the segments of a matching show.
 double shown_unit(const Matching& m, const std::vector<Token>& tokens,
                   const std::vector<InkRun>& runs) {
@@ -220,12 +247,12 @@ double shown_unit(const Matching& m, const std::vector<Token>& tokens,
 
 // Whether every segment's ink is near enough its glyphs' width for the matching to tell.
 bool fits(const Matching& m, const std::vector<Token>& tokens, const std::vector<InkRun>& runs,
-          double unit, double height) {
+          const Measures& mm) {
     return std::all_of(m.segments.begin(), m.segments.end(), [&](const Segment& s) {
         double weight = 0;
         for (std::size_t i = s.first; i < s.end; ++i) weight += tokens[i].weight;
         const auto x = static_cast<double>(runs[s.to - 1].r - runs[s.from].x);
-        return std::abs(x - unit * weight) <= unit * weight * 0.6 + height;
+        return std::abs(x - mm.unit * weight) <= mm.unit * weight * 0.6 + mm.height;
     });
 }
 
@@ -288,15 +315,15 @@ std::optional<std::vector<InkPlace>> ink_places(const RasterView<const std::uint
     const auto words = static_cast<std::size_t>(
         std::count_if(tokens.begin(), tokens.end(), [](const Token& t) { return t.spaced; }) + 1);
     if (runs.size() < words || runs.size() > kMaxRuns) return std::nullopt;
-    double unit = first_unit(tokens, runs, height);
-    if (!(unit > 0)) return std::nullopt;
-    Matching best = match(tokens, runs, unit, height);
+    Measures mm{first_unit(tokens, runs, height), height, space_width(runs, words - 1)};
+    if (!(mm.unit > 0)) return std::nullopt;
+    Matching best = match(tokens, runs, mm);
     if (best.segments.empty()) return std::nullopt;
     // Once more with the width the first matching shows: the first guess counts the gaps of
     // narrow spaces as ink.
-    unit = shown_unit(best, tokens, runs);
-    best = match(tokens, runs, unit, height);
-    if (best.segments.empty() || !fits(best, tokens, runs, unit, height)) return std::nullopt;
+    mm.unit = shown_unit(best, tokens, runs);
+    best = match(tokens, runs, mm);
+    if (best.segments.empty() || !fits(best, tokens, runs, mm)) return std::nullopt;
     return places_of(best, tokens, runs, text, box);
 }
 

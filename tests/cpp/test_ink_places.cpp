@@ -98,6 +98,21 @@ TEST(InkPlaces, WhiteSpaceFillsTheGapsAndGlyphsTheirInk) {
     EXPECT_EQ(*got, (std::vector<InkPlace>{{10, 21.5}, {21.5, 33}, {33, 42}, {42, 52}}));
 }
 
+TEST(InkPlaces, WhiteSpaceTakesTheWideGapThoughTheWidthsSayOtherwise) {
+    // "lil iWWW" in a proportional font: thin strokes, then a thin 'i' and wide glyphs. By the
+    // glyphs' weights alone the first word would reach over the 'i' of the second, to the
+    // narrow gap after it; the space between the words is far wider than that gap.
+    Canvas<std::uint8_t> ink(70, 300);
+    const std::ptrdiff_t strokes[][2] = {{10, 13}, {17, 20}, {24, 27},  // lil
+                                         {57, 60}, {65, 85}, {89, 109}, {113, 133}};
+    for (const auto& [x, r] : strokes) ink.block(kGlyphTop, x, kGlyphBottom, r);
+    const auto got = places(ink, 10, 133, U"lil iWWW");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_DOUBLE_EQ((*got)[2].r, 27);
+    EXPECT_EQ((*got)[3], (InkPlace{27, 57}));
+    EXPECT_DOUBLE_EQ((*got)[4].x, 57);
+}
+
 TEST(InkPlaces, CjkGlyphsTakeTwiceADigitsShare) {
     Canvas<std::uint8_t> ink(70, 300);
     const std::ptrdiff_t end = set_text(ink, 10, U"合1");  // 合 10 .. 30, 1 33 .. 43
