@@ -162,6 +162,13 @@ struct Measures {
         const double e = std::max(0.0, space - g) / (height / 2);
         return e * e;
     }
+    // What a gap g wide costs inside a word: nothing up to a space's width; past it, as much
+    // as the excess (the gap after a narrow word, which the widths alone might fill with the
+    // next word's first glyphs).
+    double wideness(double g) const {
+        const double e = std::max(0.0, g - space) / (height / 2);
+        return e * e;
+    }
 };
 
 // The segments that fit the ink best: tokens with white space between them lie on ink apart,
@@ -177,6 +184,10 @@ Matching match(const std::vector<Token>& tokens, const std::vector<InkRun>& runs
     };
     std::vector<std::vector<Step>> best(t + 1, std::vector<Step>(m + 1));
     best[0][0].cost = 0;
+    // inner[b] - inner[a + 1]: what the gaps inside runs [a, b) cost (wideness).
+    std::vector<double> inner(m + 1, 0);
+    for (std::size_t i = 1; i < m; ++i)
+        inner[i + 1] = inner[i] + mm.wideness(static_cast<double>(runs[i].x - runs[i - 1].r));
     for (std::size_t k = 1; k <= t; ++k) {
         double weight = 0;
         for (std::size_t i = k; i-- > 0;) {
@@ -190,7 +201,7 @@ Matching match(const std::vector<Token>& tokens, const std::vector<InkRun>& runs
                     if (x > widest) break;
                     const double before = best[i][a].cost;
                     if (before == inf) continue;
-                    double cost = before + mm.misfit(x, weight);
+                    double cost = before + mm.misfit(x, weight) + inner[b] - inner[a + 1];
                     if (tokens[i].spaced)
                         cost += mm.narrowness(static_cast<double>(runs[a].x - runs[a - 1].r));
                     if (cost < best[k][b].cost) best[k][b] = {cost, i, a};
