@@ -70,8 +70,12 @@ std::vector<InkRun> line_runs(const RasterView<const std::uint8_t>& ink, const L
         clamped(std::ceil(box.y1 + height * kRuleReach), ink.rows());
     const auto width = static_cast<std::size_t>(right - left);
     std::vector<std::size_t> count(width, 0);
-    for (std::ptrdiff_t y = top; y < bottom; ++y)
-        for (std::ptrdiff_t c = left; c < right; ++c) count[c - left] += ink(y, c) != 0;
+    const std::ptrdiff_t step = ink.col_stride();
+    for (std::ptrdiff_t y = top; y < bottom; ++y) {
+        const std::uint8_t* row = ink.row(y) + left * step;
+        for (std::size_t i = 0; i < width; ++i)
+            count[i] += row[static_cast<std::ptrdiff_t>(i) * step] != 0;
+    }
     // A rule and the column either side of it, where a leaning rule spills.
     std::vector<bool> rule(width, false);
     const auto rows = static_cast<std::size_t>(bottom - top);
