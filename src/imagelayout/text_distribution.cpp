@@ -93,8 +93,12 @@ std::optional<std::vector<LineChar>> evenly_shared(py::handle box) {
 // The engine shares each line's width evenly among its characters; where the page's ink
 // shows where they stand, they are placed there instead, so that a rule across the line
 // parts it between the words it runs between (box_pieces). The other boxes keep their places.
+// A mask a caller set in place of the layout's own (of other values or dimensions) shows no
+// ink that can be read so: the boxes keep the engine's places.
 void place_on_ink(py::handle ink_mask, const py::list& boxes) {
-    if (!py::isinstance<py::array>(ink_mask)) return;
+    if (!py::isinstance<py::array_t<std::uint8_t>>(ink_mask) ||
+        py::reinterpret_borrow<py::array>(ink_mask).ndim() != 2)
+        return;
     visit_raster(ink_mask, Access::read, [&](auto view) {
         using T = typename decltype(view)::value_type;
         if constexpr (std::is_same_v<std::remove_const_t<T>, std::uint8_t>) {

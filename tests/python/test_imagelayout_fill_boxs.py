@@ -517,18 +517,24 @@ def test_a_lines_characters_lie_on_its_ink(td, page, inked):
     assert lay.meta_list[0].lines[0].text == "ab cd"
 
 
-@pytest.mark.parametrize("case", ["over white", "places of its own", "a box of another class"])
+@pytest.mark.parametrize("case", ["over white", "places of its own", "a box of another class",
+                                  "an ink mask of colours", "an ink mask of floats"])
 def test_a_line_the_ink_cannot_place_keeps_its_characters_places(td, page, inked, case):
-    """Without ink under it the line keeps the engine's even share; characters that have
-    places of their own, or a box the library did not make, keep theirs."""
+    """Without ink under it the line keeps the engine's even share, and so it does where a
+    caller set an ink mask that is not one; characters that have places of their own, or a box
+    the library did not make, keep theirs."""
     img, lay = inked
-    if case == "over white":
+    line = box(td, "ab cd", 60, 100, 440, 140)
+    if case == "an ink mask of colours":
+        lay.binary = np.ones((600, 600, 3), np.uint8)
+    elif case == "an ink mask of floats":
+        lay.binary = lay.binary.astype(float)
+    elif case == "over white":
         line = box(td, "ab cd", 60, 260, 440, 300)
     elif case == "places of its own":
-        line = box(td, "ab cd", 60, 100, 440, 140)
         line.chars[0].r = line.chars[1].x = 100
-    else:
-        line = type("Line", (td.Box,), {})(box(td, "ab cd", 60, 100, 440, 140).chars, 60, 100, 440, 140)
+    elif case == "a box of another class":
+        line = type("Line", (td.Box,), {})(line.chars, 60, 100, 440, 140)
     before = [(c.x, c.y, c.r, c.b) for c in line.chars]
     lay.fill_boxs([line])
     assert [(c.x, c.y, c.r, c.b) for c in line.chars] == before
