@@ -304,6 +304,10 @@ std::vector<InkPlace> places_of(const Matching& m, const std::vector<Token>& tok
         done = end, ink_end = r;
     }
     spread(out, done, text.size(), ink_end, std::max(box.x1, ink_end));
+    // The ink is read by whole pixels: a glyph in the box's first or last pixel column may
+    // reach a fraction past its edge, which the characters keep to.
+    for (InkPlace& p : out)
+        p = {std::clamp(p.x, box.x0, box.x1), std::clamp(p.r, box.x0, box.x1)};
     return out;
 }
 

@@ -130,6 +130,16 @@ TEST(InkPlaces, LeadingAndTrailingWhiteSpaceLiesBesideTheInk) {
     EXPECT_EQ(got->back(), (InkPlace{63, 83}));
 }
 
+TEST(InkPlaces, CharactersStayInsideTheirBox) {
+    // The engine's box begins and ends inside the first and last pixel columns of the ink.
+    Canvas<std::uint8_t> ink(70, 300);
+    set_text(ink, 10, U"ab");  // 10 .. 33
+    const auto got = places(ink, 10.5, 32.25, U"ab");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_DOUBLE_EQ(got->front().x, 10.5);
+    EXPECT_DOUBLE_EQ(got->back().r, 32.25);
+}
+
 TEST(InkPlaces, RulesAndSpecksAreNoInk) {
     Canvas<std::uint8_t> ink(70, 300);
     ink.vline(5).vline(100);
