@@ -6,12 +6,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/char.hpp"
+#include "core/ndarray.hpp"
 #include "core/python_protocols.hpp"
 #include "elements/elements.hpp"
 #include "imagelayout/image_layout.hpp"
+#include "imagelayout/ink_places.hpp"
 #include "tables/table.hpp"
 
 namespace tessarik {
@@ -68,6 +72,64 @@ void require_places(const py::list& boxes) {
                     "fill_boxs: a text box's edges must be finite numbers, got " +
                     py::repr(edges_tuple(own)).cast<std::string>());
     }
+}
+
+// The characters of a line the engine read, when they still share its width evenly (the
+// engine's estimate): the library's own box and characters, one code point each, over the
+// box's height. Nothing for a box whose characters know better places or are not its own.
+std::optional<std::vector<LineChar>> evenly_shared(py::handle box) {
+    const std::optional<std::vector<PyObject*>> texts = own_char_texts(box);
+    if (!texts || texts->empty()) return std::nullopt;
+    const Rect own = Rect::of(box);
+    const double x0 = own.x.value(), width = own.r.value() - x0;
+    const double share = width / static_cast<double>(texts->size());
+    const double slack = 1e-6 * std::max(1.0, std::abs(width));
+    std::vector<LineChar> out;
+    std::size_t k = 0;
+    for (py::handle ch : box.cast<const Box&>().chars()) {
+        const Rect c = Rect::of(ch);
+        const double at = x0 + share * static_cast<double>(k);
+        if (!(std::abs(c.x.value() - at) <= slack && std::abs(c.r.value() - at - share) <= slack &&
+              c.y.value() == own.y.value() && c.b.value() == own.b.value()))
+            return std::nullopt;
+        PyObject* s = (*texts)[k++];
+        if (PyUnicode_GET_LENGTH(s) != 1) return std::nullopt;
+        out.push_back({static_cast<char32_t>(PyUnicode_READ_CHAR(s, 0)), blank_str(s)});
+    }
+    return out;
+}
+
+// The engine shares each line's width evenly among its characters; where the page's ink
+// shows where they stand, they are placed there instead, so that a rule across the line
+// parts it between the words it runs between (box_pieces). The other boxes keep their places.
+// A mask a caller set in place of the layout's own (of other values or dimensions) shows no
+// ink that can be read so: the boxes keep the engine's places.
+void place_on_ink(py::handle ink_mask, const py::list& boxes) {
+    if (!py::isinstance<py::array_t<std::uint8_t>>(ink_mask) ||
+        py::reinterpret_borrow<py::array>(ink_mask).ndim() != 2)
+        return;
+    visit_raster(ink_mask, Access::read, [&](auto view) {
+        using T = typename decltype(view)::value_type;
+        if constexpr (std::is_same_v<std::remove_const_t<T>, std::uint8_t>) {
+            const RasterView<const std::uint8_t> ink(view.row(0), view.rows(), view.cols(),
+                                                     view.row_stride(), view.col_stride());
+            for (py::handle box : boxes) {
+                const std::optional<std::vector<LineChar>> text = evenly_shared(box);
+                if (!text) continue;
+                const Rect e = Rect::of(box);
+                const auto places = ink_places(
+                    ink, {e.x.value(), e.y.value(), e.r.value(), e.b.value()}, *text);
+                if (!places) continue;
+                std::size_t k = 0;
+                for (py::handle ch : box.cast<const Box&>().chars()) {
+                    Box& c = ch.cast<Box&>();
+                    c.x = Num::real((*places)[k].x);
+                    c.r = Num::real((*places)[k].r);
+                    ++k;
+                }
+            }
+        }
+    });
 }
 
 // A text line for one box that no line of the layout holds, over the box's own pixels. Its
@@ -330,6 +392,7 @@ void ImageLayout::fill_boxs(py::handle boxs) {
     const py::list boxes = py::reinterpret_steal<py::list>(PySequence_List(boxs.ptr()));
     if (!boxes) throw py::error_already_set();
     require_places(boxes);
+    place_on_ink(binary, boxes);
     std::vector<py::object> unheld;
     for (py::handle box : boxes)
         if (distribute(elements, box)) unheld.push_back(py::reinterpret_borrow<py::object>(box));

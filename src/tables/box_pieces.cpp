@@ -73,33 +73,20 @@ Cuts word_cuts(const std::vector<CharSpan>& chars, const std::vector<double>& ru
     return cuts;
 }
 
-// The scripts whose change marks a word boundary on a line read without spaces.
-enum class Script { cjk, latin, digit, other };
-
-Script script_of(char32_t c) {
-    if ((c >= U'0' && c <= U'9') || (c >= 0xFF10 && c <= 0xFF19)) return Script::digit;
-    if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xFF21 && c <= 0xFF3A) ||
-        (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
-        return Script::latin;
-    // Ideographs, kana and hangul; the CJK punctuation between them (U+3000..303F) is none.
-    if ((c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3040 && c <= 0x9FFF) ||
-        (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-        (c >= 0x20000 && c <= 0x3FFFF))
-        return Script::cjk;
-    return Script::other;
-}
-
 // Signs and opening brackets go with the text after them ("净利润-12.5" parts before the '-').
 bool leads_next(char32_t c) {
     static constexpr std::u32string_view leading = U"-+(（[【$¥￥€£−";
     return leading.find(c) != std::u32string_view::npos;
 }
 
-// A word boundary of a line with estimated places: the piece after it begins at `at`;
-// `place` is where it lies on the line.
+// A word boundary of a line with estimated places: the piece after it begins at `at`; it lies
+// on the line over [from, to], the gap between the text on either side (a point where the
+// line's width is shared evenly among its characters and no white space stands there).
 struct Boundary {
     std::size_t at;
-    double place;
+    double from, to;
+    // How far a rule lies from it: nothing for a rule that runs through its gap.
+    double off(double rule) const { return std::max({0.0, from - rule, rule - to}); }
 };
 
 // Whether white space stands between characters a and b (a before b).
@@ -110,8 +97,8 @@ bool blank_between(const std::vector<CharSpan>& chars, std::size_t a, std::size_
 }
 
 // The white space between the text (`text` lists the placed characters that are not blank, in
-// order): each run of it one boundary, after its last character, lying midway between the text
-// on either side.
+// order): each run of it one boundary, after its last character, lying over the gap between
+// the text on either side.
 void gap_boundaries(const std::vector<CharSpan>& chars, const std::vector<std::size_t>& text,
                     std::vector<Boundary>& out) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -119,7 +106,7 @@ void gap_boundaries(const std::vector<CharSpan>& chars, const std::vector<std::s
         if (!blank_between(chars, a, b)) continue;
         std::size_t end = b;
         while (!chars[end - 1].blank) --end;  // characters without a place go with the text after
-        out.push_back({end, (chars[a].r + chars[b].x) / 2});
+        out.push_back({end, std::min(chars[a].r, chars[b].x), std::max(chars[a].r, chars[b].x)});
     }
 }
 
@@ -153,8 +140,12 @@ void script_boundaries(const std::vector<CharSpan>& chars, const std::vector<std
     }
     for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
         const Run &a = runs[i], &b = runs[i + 1];
-        if (a.word == b.word && a.script != Script::digit && a.count >= 2 && b.count >= 2)
-            out.push_back({b.start, chars[b.start].x});
+        if (a.word != b.word || a.script == Script::digit || a.count < 2 || b.count < 2) continue;
+        // The text before it is a's; the line may show a gap there (ink_places).
+        const auto before = std::find_if(text.rbegin(), text.rend(),
+                                         [&](std::size_t k) { return k < b.start; });
+        const double x = chars[b.start].x, r = chars[*before].r;
+        out.push_back({b.start, std::min(r, x), x});
     }
 }
 
@@ -179,7 +170,7 @@ std::vector<std::optional<std::size_t>> assign_boundaries(const std::vector<doub
             if (best[i][j - 1].better_than(b)) b = best[i][j - 1];
             Best take = best[i - 1][j - 1];
             ++take.taken;
-            take.cost += std::abs(bounds[j - 1].place - rules[i - 1]);
+            take.cost += bounds[j - 1].off(rules[i - 1]);
             if (take.better_than(b)) b = take;
             best[i][j] = b;
         }
@@ -234,8 +225,7 @@ Cuts estimated_cuts(const std::vector<CharSpan>& chars, const std::vector<double
             for (std::size_t j = i + 1; j < rules.size() && !after; ++j) after = taken[j];
             b = !before ? after
                 : !after ? before
-                : std::abs(bounds[*before].place - rules[i]) <=
-                          std::abs(bounds[*after].place - rules[i])
+                : bounds[*before].off(rules[i]) <= bounds[*after].off(rules[i])
                     ? before
                     : after;
         }
@@ -257,6 +247,19 @@ std::pair<double, double> text_span(const std::vector<CharSpan>& chars, std::siz
 }
 
 }  // namespace
+
+Script script_of(char32_t c) {
+    if ((c >= U'0' && c <= U'9') || (c >= 0xFF10 && c <= 0xFF19)) return Script::digit;
+    if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xFF21 && c <= 0xFF3A) ||
+        (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7))
+        return Script::latin;
+    // Ideographs, kana and hangul; the CJK punctuation between them (U+3000..303F) is none.
+    if ((c >= 0x2E80 && c <= 0x2FFF) || (c >= 0x3040 && c <= 0x9FFF) ||
+        (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0x20000 && c <= 0x3FFFF))
+        return Script::cjk;
+    return Script::other;
+}
 
 bool runs_down(const std::vector<CharSpan>& chars) {
     constexpr double inf = std::numeric_limits<double>::infinity();

@@ -100,8 +100,16 @@ std::vector<double> crossing_rules(const RasterView<T>& rules, double x0, double
     return out;
 }
 
+// The scripts whose change marks a word boundary on a line read without spaces.
+enum class Script { cjk, latin, digit, other };
+
+// A character's script: ideographs, kana and hangul are CJK (the CJK punctuation between them
+// is none), full-width letters and digits count as Latin letters and digits.
+Script script_of(char32_t c);
+
 // How well a box's characters know their places: their own boxes (a PDF's glyphs), or an
-// estimate (an OCR line's width shared evenly among its characters, whatever their glyphs).
+// estimate (an OCR line's characters, placed on the line's ink where the image showed it
+// (ink_places), else sharing its width evenly, whatever their glyphs).
 enum class CharPlaces { own, estimated };
 
 // A piece of a box: its characters [first, end), and the stretch of the line it lies on.
@@ -168,18 +176,19 @@ ShownLine apply_shown(std::vector<CharSpan>& chars, const std::vector<ShownChar>
 // without a place stands with its word (with the one before it where no white space parts
 // them). A piece lies where its text does.
 //
-// With estimated places the gaps tell nothing, and the box parts at word boundaries: a run of
-// white space, or a change of script from CJK or Latin letters to another (CJK, Latin letters,
-// digits) between two runs of at least two characters each: "营业收入1234.5" parts, while
-// "r1c0", "2023年" or "1234.5万元" (a number with its unit) does not. Each rule
-// takes a boundary of its own, in the rules' order, the boundaries together lying as near as
-// they can to the rules. A rule left without one where others took them all lies in the gap
-// of the nearer of its neighbours' (the cells between hold nothing); in a box without any
-// boundary (a CJK line, whose glyphs are even) each rule parts between the characters whose
-// centres lie on either side of it. The estimate lists the characters left to right. A piece
-// lies between the rules that part it (the box's text ends outside them), which the estimated
-// places of its characters may not: a wide gap between the texts of two cells reads as one
-// space's width.
+// With estimated places the gaps between characters are no measure of words, and the box parts
+// at word boundaries: a run of white space, or a change of script from CJK or Latin letters to
+// another (CJK, Latin letters, digits) between two runs of at least two characters each:
+// "营业收入1234.5" parts, while "r1c0", "2023年" or "1234.5万元" (a number with its unit) does
+// not. Each rule takes a boundary of its own, in the rules' order, the boundaries together
+// lying as near as they can to the rules; a boundary lies over the gap between the text on
+// either side, and a rule running through that gap lies on it. A rule left without one where
+// others took them all lies in the gap of the nearer of its neighbours' (the cells between
+// hold nothing); in a box without any boundary (a CJK line, whose glyphs are even) each rule
+// parts between the characters whose centres lie on either side of it. The estimate lists the
+// characters left to right. A piece lies between the rules that part it (the box's text ends
+// outside them), which the estimated places of its characters may not: on an even share a wide
+// gap between the texts of two cells reads as one space's width.
 //
 // White space goes with the piece before it; rules beyond the outer characters' centres part
 // nothing. A piece without text lies nowhere (NaN).

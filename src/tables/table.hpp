@@ -31,7 +31,7 @@ public:
     std::optional<std::vector<CellBox>> drawn_rules;
     // Whether the image layout found it among a page image's rules: its rules are a scan's
     // (RuleMarks::scanned), and its text boxes OCR lines, the places of whose characters are
-    // estimates (a line's width shared evenly among them).
+    // estimates (placed on the line's ink, or the line's width shared evenly among them).
     bool scanned = false;
     // Whether the rows are cells of the grid with rectangles relative to the table's top-left
     // corner (after a grid layout, or read from a record), rather than text lines in page

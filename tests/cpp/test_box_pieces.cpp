@@ -167,6 +167,24 @@ TEST(BoxPieces, EstimatedPlacesPartAtWordBoundariesOneRuleEach) {
             << c.name;
 }
 
+TEST(BoxPieces, ARuleThroughTheGapOfABoundaryTakesIt) {
+    // Places read from the line's ink: "ab 1 23" whose first space spans a wide gap (12 .. 100)
+    // and whose second is narrow (106 .. 112). A rule at 90 lies nearer the middle of the
+    // narrow space than that of the wide one, but runs through the wide one.
+    std::vector<CharSpan> chars = line("ab 1 23", 0);
+    chars[2].r = 100;
+    for (std::size_t k = 3; k < chars.size(); ++k) chars[k].x += 82, chars[k].r += 82;
+    EXPECT_EQ(box_pieces(chars, {90}, CharPlaces::estimated),
+              (std::vector<BoxPiece>{{0, 3, 0, 90}, {3, 7, 90, 124}}));
+    // A change of script where the engine wrote no space lies over the gap before it as well.
+    std::vector<CharSpan> unspaced = line(U"ab12 cd", 0);
+    for (std::size_t k = 2; k < unspaced.size(); ++k) unspaced[k].x += 88, unspaced[k].r += 88;
+    EXPECT_EQ(starts(box_pieces(unspaced, {30}, CharPlaces::estimated)),
+              (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(starts(box_pieces(unspaced, {30, 107}, CharPlaces::estimated)),
+              (std::vector<std::size_t>{0, 2, 5}));
+}
+
 TEST(BoxPieces, ASeparateTextPartsWhereItTouches) {
     // "abcd" whose characters touch, a rule between b and c.
     std::vector<CharSpan> chars = line("abcd", 0);

@@ -500,3 +500,61 @@ def test_title_level_and_what_keeps_a_paragraph(td, lay, page):
     assert type(kept) is td.Paragraph and kept.text == "1Scope"
     assert type(two) is td.Paragraph and two.text == "1 Scope"
     assert type(blank) is td.Paragraph and blank.text == ""
+
+
+def ink_columns(img, x0, x1, y0, y1):
+    """The first and one past the last column of dark ink in the image's window."""
+    cols = np.flatnonzero((img[y0:y1, x0:x1] < 128).any(axis=(0, 2)))
+    return x0 + cols[0], x0 + cols[-1] + 1
+
+
+@pytest.fixture
+def inked(td, page):
+    """An image with "ab" at the left and "cd" far right on one line (rows 100 .. 140), and
+    the layout over it, which holds a paragraph with that line."""
+    import cv2
+
+    img = np.full((600, 600, 3), 255, np.uint8)
+    cv2.putText(img, "ab", (60, 130), cv2.FONT_HERSHEY_SIMPLEX, 1, (0, 0, 0), 2)
+    cv2.putText(img, "cd", (400, 130), cv2.FONT_HERSHEY_SIMPLEX, 1, (0, 0, 0), 2)
+    lay = td.ImageLayout(None, img.copy(), page)
+    lay.meta_list = [paragraph(td, page, (0, 90, 600, 150), (0, 250, 600, 310))]
+    return img, lay
+
+
+def test_a_lines_characters_lie_on_its_ink(td, page, inked):
+    """The engine shares the line's width evenly, which puts 'c' far left of its glyph: on
+    the image its characters lie where their glyphs are, the space over the gap."""
+    img, lay = inked
+    ab, cd = ink_columns(img, 0, 300, 100, 140), ink_columns(img, 300, 600, 100, 140)
+    line = box(td, "ab cd", ab[0], 100, cd[1], 140)
+    lay.fill_boxs([line])
+    places = [(c.x, c.r) for c in line.chars]
+    assert places[0][0] == pytest.approx(ab[0], abs=2) and places[1][1] == pytest.approx(ab[1], abs=2)
+    assert places[2] == (places[1][1], places[3][0])  # the space fills the gap
+    assert places[3][0] == pytest.approx(cd[0], abs=2) and places[4][1] == pytest.approx(cd[1], abs=2)
+    assert [c.y for c in line.chars] == [100] * 5 and [c.b for c in line.chars] == [140] * 5
+    assert lay.meta_list[0].lines[0].text == "ab cd"
+
+
+@pytest.mark.parametrize("case", ["over white", "places of its own", "a box of another class",
+                                  "an ink mask of colours", "an ink mask of floats"])
+def test_a_line_the_ink_cannot_place_keeps_its_characters_places(td, page, inked, case):
+    """Without ink under it the line keeps the engine's even share, and so it does where a
+    caller set an ink mask that is not one; characters that have places of their own, or a box
+    the library did not make, keep theirs."""
+    img, lay = inked
+    line = box(td, "ab cd", 60, 100, 440, 140)
+    if case == "an ink mask of colours":
+        lay.binary = np.ones((600, 600, 3), np.uint8)
+    elif case == "an ink mask of floats":
+        lay.binary = lay.binary.astype(float)
+    elif case == "over white":
+        line = box(td, "ab cd", 60, 260, 440, 300)
+    elif case == "places of its own":
+        line.chars[0].r = line.chars[1].x = 100
+    elif case == "a box of another class":
+        line = type("Line", (td.Box,), {})(line.chars, 60, 100, 440, 140)
+    before = [(c.x, c.y, c.r, c.b) for c in line.chars]
+    lay.fill_boxs([line])
+    assert [(c.x, c.y, c.r, c.b) for c in line.chars] == before

@@ -180,3 +180,40 @@ def test_a_tall_ruled_table_is_read_into_its_cells(td, monkeypatch, tmp_path, en
     texts = [m.text for m in page.meta_list]
     assert differences(texts[0], "表1主要产品销售情况") <= 1 and page.meta_list[1] is table
     assert differences(texts[-1], "注：单位为万元。") <= 1
+
+
+LABELLED = [("Other operating income", "12.5"), ("Net profit", "1 234 567"), ("营业外收入", "1 234.5")]
+
+
+def scan_of_labelled_values(path):
+    """Lines of a label and, a gap of 8 points after it, a value: gaps the engine reads across
+    into one line. Returns the path and, for each line, where its label ends and its value
+    begins in pixels of the zoom-3 render."""
+    doc = pymupdf.open()
+    page = doc.new_page(width=595, height=842)
+    edges = []
+    for i, (label, value) in enumerate(LABELLED):
+        y = 100 + 30 * i
+        cjk = any(ord(c) >= 0x2E80 for c in label)
+        width = 12 * len(label) if cjk else pymupdf.get_text_length(label, "helv", 12)
+        page.insert_text((60, y), label, fontname="china-s" if cjk else "helv", fontsize=12)
+        page.insert_text((60 + width + 8, y), value, fontname="helv", fontsize=12)
+        edges.append(((60 + width) * 3, (60 + width + 8) * 3))
+    page.get_pixmap(matrix=pymupdf.Matrix(96 / 72, 96 / 72)).save(str(path))
+    return str(path), edges
+
+
+def test_the_characters_of_a_line_read_across_a_gap_lie_on_their_glyphs(td, monkeypatch,
+                                                                        tmp_path, engine):
+    """A line the engine reads across a gap (with or without a space for it): sharing the
+    line's width evenly would move the label's end into the gap and the value's digits far
+    from theirs; on the ink the label ends where it is drawn and the value begins there."""
+    path, edges = scan_of_labelled_values(tmp_path / "scan.png")
+    page = parsed(td, monkeypatch, engine, path)
+    lines = [line for m in page.meta_list for line in m.lines if line.chars]
+    assert len(lines) == len(LABELLED)
+    for line, (label_end, value_start) in zip(sorted(lines, key=lambda l: l.y), edges):
+        chars = [c for c in line.chars if not c.str.isspace()]
+        first_digit = next(k for k, c in enumerate(chars) if c.str.isdigit())
+        assert chars[first_digit - 1].r == pytest.approx(label_end, abs=6), line.text
+        assert chars[first_digit].x == pytest.approx(value_start, abs=6), line.text

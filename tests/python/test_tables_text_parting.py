@@ -12,7 +12,7 @@ import numpy as np
 import pymupdf
 import pytest
 from glyphs import assert_each_glyph_once, parsed
-from ocr_pages import Sheet, _origin, unkept_lines
+from ocr_pages import ListedEngine, Sheet, _origin, unkept_lines
 
 XS = [60, 200, 340, 480]   # column rules
 YS = [100, 125, 150, 175]  # row rules; the middle row is the one each case sets
@@ -308,6 +308,54 @@ def test_an_image_layout_without_a_page_parts_its_ocr_lines_alike(td, monkeypatc
         layout.fill_boxs(td.utils.get_text_boxs(sheet.img))
     [table] = [m for m in layout.meta_list if isinstance(m, td.Table)]
     assert [[c.text for c in row.boxs] for row in table.lines] == cells
+
+
+def row_scan(path, label, value, rule_x):
+    """A 96-dpi scan of a two-column ruled table: `label` at the left of the first column and
+    `value` at the right of the second, the column rule at `rule_x` points, over two rows of
+    short texts; and the lines an engine reads across each row (the texts joined by a space),
+    in pixels of the zoom-3 render."""
+    doc = pymupdf.open()
+    page = doc.new_page(width=595, height=842)
+    xs, ys = [60, rule_x, 540], [100, 124, 148, 172]
+    for x in xs:
+        page.draw_line((x, ys[0]), (x, ys[-1]), width=1)
+    for y in ys:
+        page.draw_line((xs[0], y), (xs[-1], y), width=1)
+    rows = [(label, value), ("Cost", "80.0"), ("Tax", "7.5")]
+    lines = []
+    for (text, number), top in zip(rows, ys):
+        baseline = top + 16
+        font = "china-s" if any(ord(c) >= 0x2E80 for c in text) else "helv"
+        page.insert_text((66, baseline), text, fontname=font, fontsize=10)
+        right = 534 - pymupdf.get_text_length(number, fontname="helv", fontsize=10)
+        page.insert_text((right, baseline), number, fontname="helv", fontsize=10)
+        lines.append((f"{text} {number}", (66 * 3, (baseline - 9) * 3, 534 * 3, (baseline + 3) * 3)))
+    page.get_pixmap(matrix=pymupdf.Matrix(96 / 72, 96 / 72)).save(str(path))
+    return [[text, number] for text, number in rows], lines
+
+
+@pytest.mark.parametrize("label, value, rule_x", [
+    ("Other operating income", "12.5", 300),
+    ("Net profit", "1 234 567", 350),
+    ("营业外收入", "1 234.5", 320),
+], ids=["a wide gap before the value", "digit groups", "CJK then digit groups"])
+def test_a_scanned_row_read_as_one_line_parts_where_its_ink_does(
+        td, monkeypatch, tmp_path, label, value, rule_x):
+    """A row the engine reads as one line across the column rule, its label far left of the
+    rule and its value far right: its characters lie on their ink, not on an even share of
+    the line's width, which would move the words before the gap towards the rule and have the
+    rule part the line before one of them."""
+    cells, lines = row_scan(tmp_path / "scan.png", label, value, rule_x)
+    engine = ListedEngine(lines)
+    monkeypatch.setattr(td, "ocr_engine", engine)
+    doc = td.Document.load_from_images([str(tmp_path / "scan.png")])
+    with contextlib.redirect_stdout(io.StringIO()):
+        doc.parse()
+    page = doc.pages[0]
+    [table] = page.meta_list
+    assert [[c.text for c in row.boxs] for row in table.lines] == cells
+    assert unkept_lines(page.text, engine.read) == []
 
 
 NOTE = "备注：表中计算估值指标的收盘价日期为7月31日，数据来源为公司公告。"
