@@ -1,0 +1,307 @@
+#include "imagelayout/rule_networks.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "imagelayout/morphology.hpp"
+#include "imagelayout/pictures.hpp"
+
+namespace tessarik {
+
+namespace {
+
+// Thin straight strokes this long or longer that touch ruling lines are theirs: a scan's
+// thick rules show holes where they cross, and leave pieces between the crossings shorter than
+// a ruling line.
+constexpr int kPiece = 20;
+// Strokes this thick or thicker are no rules (the smear's height, as for ruling lines).
+constexpr int kThick = 10;
+// Strokes this close join one network: a scan's blur and broken crossings leave a pixel or
+// two between a rule and the rule it meets.
+constexpr int kJoin = 5;
+// A rule spans its network when its strokes cover this share of the network's extent along
+// it: broken or leaning rules of a scan still do, a chart's bars and a diagram's boxes do not.
+constexpr double kSpan = 0.75;
+// Stroke columns (rows) this close are one rule: a rule scanned a little turned spreads over
+// a few.
+constexpr int kRuleGap = 3;
+// Areas smaller than this are slivers where rules overshoot their crossings, not cells.
+constexpr int kCellSide = 8;
+constexpr int kCellArea = 256;
+// A cell holds text from this many ink pixels on: specks of a scan hold fewer.
+constexpr int kTextPixels = 12;
+// A text column's lines run across most of the cell that holds them.
+constexpr double kAcross = 0.6;
+// Rows without ink that part two text lines; fewer part only a letter from its dot or accent.
+constexpr int kLineGap = 3;
+// A cell holding this many lines across it holds paragraphs, not a table's entry.
+constexpr int kParagraphLines = 4;
+
+struct Spans {
+    int rules = 0;
+    int spanning = 0;
+    bool all() const { return rules == spanning; }
+};
+
+// The rules of one axis among a network's strokes (window-sized 0/1): clusters of stroke
+// columns (vertical) or rows no more than kRuleGap apart, each spanning when its strokes
+// cover kSpan of the window's extent along the rule.
+Spans spans(const cv::Mat& strokes, bool vertical) {
+    Spans out;
+    cv::Mat positions;
+    cv::reduce(strokes, positions, vertical ? 0 : 1, cv::REDUCE_MAX);
+    const cv::Mat flat = positions.reshape(1, 1);
+    const int n = flat.cols, extent = vertical ? strokes.rows : strokes.cols;
+    auto close = [&](int a, int b) {
+        const cv::Mat rule = vertical ? strokes.colRange(a, b + 1) : strokes.rowRange(a, b + 1);
+        cv::Mat along;
+        cv::reduce(rule, along, vertical ? 1 : 0, cv::REDUCE_MAX);
+        ++out.rules;
+        if (cv::countNonZero(along) >= kSpan * extent) ++out.spanning;
+    };
+    int start = -1, last = -1;
+    for (int i = 0; i < n; ++i) {
+        if (!flat.at<std::uint8_t>(0, i)) continue;
+        if (start >= 0 && i - last > kRuleGap) {
+            close(start, last);
+            start = -1;
+        }
+        if (start < 0) start = i;
+        last = i;
+    }
+    if (start >= 0) close(start, last);
+    return out;
+}
+
+struct CellInk {
+    int cells = 0;       // areas large enough to be cells
+    int text = 0;        // cells holding text
+    int drawing = 0;     // cells holding a drawing's ink or another network's rules
+    int paragraphs = 0;  // text cells holding lines across them, kParagraphLines or more
+    int columns = 0;     // text cells holding two or more lines across them
+};
+
+// Thin straight strokes of `ink` at least kPiece long, along either axis.
+cv::Mat pieces(const cv::Mat& ink) {
+    cv::Mat out = cv::Mat::zeros(ink.size(), CV_8U), runs, thick;
+    for (const bool horizontal : {true, false}) {
+        element_open(ink, runs, horizontal ? kPiece : 1, horizontal ? 1 : kPiece);
+        element_open(runs, thick, horizontal ? 1 : kThick, horizontal ? kThick : 1);
+        cv::subtract(runs, thick, runs);
+        cv::bitwise_or(out, runs, out);
+    }
+    return out;
+}
+
+// The strokes of a network's rules along one axis, its crossings' holes (thinner than a rule
+// is thick) bridged. The window is framed with background first: a rule across its edge would
+// otherwise run on outside it, where an erosion takes every pixel for set.
+cv::Mat strokes_along(const cv::Mat& own, bool vertical) {
+    const cv::Mat bridge = cv::getStructuringElement(
+        cv::MORPH_RECT, vertical ? cv::Size(1, kThick + 1) : cv::Size(kThick + 1, 1));
+    cv::Mat framed, closed, out;
+    cv::copyMakeBorder(own, framed, kPiece, kPiece, kPiece, kPiece, cv::BORDER_CONSTANT, 0);
+    cv::morphologyEx(framed, closed, cv::MORPH_CLOSE, bridge);
+    element_open(closed, out, vertical ? 1 : kPiece, vertical ? kPiece : 1);
+    return out(cv::Rect(kPiece, kPiece, own.cols, own.rows)).clone();
+}
+
+// The number of text lines of a row profile: runs of rows with ink kLineGap or more apart.
+int line_count(const std::vector<std::uint8_t>& rows) {
+    int lines = 0, blank = kLineGap;
+    for (std::uint8_t r : rows) {
+        if (r) {
+            if (blank >= kLineGap) ++lines;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+    }
+    return lines;
+}
+
+// The cells of a network (`own`: its joined rules, window-sized 0/1) with the window's edge
+// closing its open sides, read against the window's text ink and the rules of other networks
+// in it (`foreign`).
+CellInk read_cells(const cv::Mat& own, const cv::Mat& text, const cv::Mat& foreign) {
+    cv::Mat closed = own.clone();
+    cv::rectangle(closed, cv::Rect(0, 0, own.cols, own.rows), cv::Scalar(1), 1);
+    cv::Mat free = closed == 0;
+    cv::Mat cells, cell_stats, centres;
+    const int n = cv::connectedComponentsWithStats(free, cells, cell_stats, centres, 4, CV_32S);
+    cv::Mat blobs, blob_stats;
+    const int m = cv::connectedComponentsWithStats(text, blobs, blob_stats, centres, 8, CV_32S);
+
+    auto rect = [](const cv::Mat& stats, int i) {
+        return cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    };
+    std::vector<int> ink(n, 0);
+    std::vector<bool> other(n, false), crossed(n, false);
+    std::vector<std::vector<std::uint8_t>> cols(n), rows(n);
+    std::vector<int> blob_cell(m, 0);
+    for (int y = 0; y < own.rows; ++y) {
+        const int* c = cells.ptr<int>(y);
+        const std::uint8_t* t = text.ptr<std::uint8_t>(y);
+        const std::uint8_t* f = foreign.ptr<std::uint8_t>(y);
+        const int* b = blobs.ptr<int>(y);
+        for (int x = 0; x < own.cols; ++x) {
+            const int k = c[x];
+            if (k == 0) continue;
+            if (f[x]) other[k] = true;
+            if (!t[x]) continue;
+            if (ink[k]++ == 0) {
+                const cv::Rect r = rect(cell_stats, k);
+                cols[k].assign(r.width, 0);
+                rows[k].assign(r.height, 0);
+            }
+            const cv::Rect r = rect(cell_stats, k);
+            cols[k][x - r.x] = 1;
+            rows[k][y - r.y] = 1;
+            blob_cell[b[x]] = k;
+        }
+    }
+    // Ink that reaches across its cell from rule to rule (a plotted line, a connector) is a
+    // drawing's: a table's text keeps clear of at least one of each pair of rules.
+    for (int j = 1; j < m; ++j) {
+        const int k = blob_cell[j];
+        if (k == 0) continue;
+        const cv::Rect blob = rect(blob_stats, j), cell = rect(cell_stats, k);
+        const bool down = blob.y <= cell.y && blob.br().y >= cell.br().y;
+        const bool across = blob.x <= cell.x && blob.br().x >= cell.br().x;
+        if (down || across) crossed[k] = true;
+    }
+    CellInk out;
+    for (int k = 1; k < n; ++k) {
+        const cv::Rect r = rect(cell_stats, k);
+        if (r.width < kCellSide || r.height < kCellSide ||
+            cell_stats.at<int>(k, cv::CC_STAT_AREA) < kCellArea)
+            continue;
+        ++out.cells;
+        if (other[k] || crossed[k]) {
+            ++out.drawing;
+            continue;
+        }
+        if (ink[k] < kTextPixels) continue;
+        ++out.text;
+        const int covered = static_cast<int>(std::count(cols[k].begin(), cols[k].end(), 1));
+        if (covered < kAcross * r.width) continue;
+        const int lines = line_count(rows[k]);
+        if (lines >= 2) ++out.columns;
+        if (lines >= kParagraphLines) ++out.paragraphs;
+    }
+    return out;
+}
+
+bool is_table(const Spans& across, const Spans& down, const CellInk& c) {
+    return across.spanning >= 2 && down.spanning >= 2 && c.text >= 2 && 2 * c.text >= c.cells &&
+           4 * c.drawing <= c.text && 2 * c.paragraphs < c.text;
+}
+
+bool is_frame(const Spans& across, const Spans& down, const CellInk& c) {
+    if (down.rules == 0 || !across.all() || !down.all() || c.drawing > 0) return false;
+    return c.cells == 0 || (c.text > 0 && c.columns == c.text);
+}
+
+// 0/1 of the pixels of `labels` (in a window) equal to `id`.
+cv::Mat own_pixels(const cv::Mat& labels, int id) {
+    cv::Mat own = labels == id;
+    own /= 255;
+    return own;
+}
+
+}  // namespace
+
+RuleNetworks rule_networks(const cv::Mat& lines, const cv::Mat& ink) {
+    RuleNetworks out;
+    cv::Mat strokes, joined, stats, centres;
+    cv::bitwise_or(lines, pieces(ink), strokes);
+    element_dilate(strokes, joined, kJoin, kJoin);
+    const int n = cv::connectedComponentsWithStats(joined, out.labels, stats, centres, 8, CV_32S);
+    // A network holds a ruling line; pieces alone are a letter's or a drawing's strokes.
+    std::vector<std::uint8_t> ruled(n, 0);
+    for (int y = 0; y < lines.rows; ++y) {
+        const std::uint8_t* l = lines.ptr<std::uint8_t>(y);
+        const int* k = out.labels.ptr<int>(y);
+        for (int x = 0; x < lines.cols; ++x)
+            if (l[x]) ruled[k[x]] = 1;
+    }
+    cv::Mat text = ink.clone();
+    for (int y = 0; y < ink.rows; ++y) {
+        std::uint8_t* t = text.ptr<std::uint8_t>(y);
+        const std::uint8_t* s = strokes.ptr<std::uint8_t>(y);
+        const int* k = out.labels.ptr<int>(y);
+        for (int x = 0; x < ink.cols; ++x)
+            if (s[x] && ruled[k[x]]) t[x] = 0;
+    }
+
+    struct Read {
+        cv::Mat own_joined, own;
+        Spans across, down;
+        CellInk cells;
+    };
+    std::vector<Read> reads(n);
+    cv::Mat table_rules = cv::Mat::zeros(lines.size(), CV_8U);
+    for (int i = 1; i < n; ++i) {
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                           stats.at<int>(i, cv::CC_STAT_WIDTH),
+                           stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        Read& r = reads[i];
+        r.own_joined = own_pixels(out.labels(box), i);
+        cv::bitwise_and(r.own_joined, strokes(box), r.own);
+        r.down = spans(strokes_along(r.own, true), true);
+        r.across = spans(strokes_along(r.own, false), false);
+        cv::Mat foreign;
+        NetworkKind kind = NetworkKind::drawing;
+        if (!ruled[i]) {
+            kind = NetworkKind::rows;  // nothing of it is a ruling line to leave out
+        } else if (r.down.rules == 0) {
+            kind = NetworkKind::rows;
+        } else {
+            cv::subtract(lines(box), r.own, foreign);
+            r.cells = read_cells(r.own_joined, text(box), foreign);
+            if (is_table(r.across, r.down, r.cells)) {
+                kind = NetworkKind::table;
+                cv::bitwise_or(table_rules(box), r.own, table_rules(box));
+            }
+        }
+        out.networks.push_back({box, kind});
+    }
+    // Frames may hold tables (a text column with its table): their cells are read again
+    // without the tables' rules once every table is known. Only a network that could make a
+    // picture is taken out of the page as a frame: a short lone rule may be a table's.
+    for (int i = 1; i < n; ++i) {
+        RuleNetwork& net = out.networks[i - 1];
+        const Read& r = reads[i];
+        if (net.kind != NetworkKind::drawing || !r.across.all() || !r.down.all() ||
+            !taller_than_fifteenth(net.box.height, lines.rows))
+            continue;
+        CellInk cells = r.cells;
+        if (cells.drawing > 0) {
+            cv::Mat foreign;
+            cv::subtract(lines(net.box), r.own, foreign);
+            cv::subtract(foreign, table_rules(net.box), foreign);
+            cells = read_cells(r.own_joined, text(net.box), foreign);
+        }
+        if (is_frame(r.across, r.down, cells)) net.kind = NetworkKind::frame;
+    }
+    return out;
+}
+
+cv::Mat network_rules(const RuleNetworks& nets, const cv::Mat& lines,
+                      std::initializer_list<NetworkKind> kinds) {
+    cv::Mat out = cv::Mat::zeros(lines.size(), CV_8U);
+    for (std::size_t i = 0; i < nets.networks.size(); ++i) {
+        const RuleNetwork& net = nets.networks[i];
+        if (std::find(kinds.begin(), kinds.end(), net.kind) == kinds.end()) continue;
+        const cv::Mat own = own_pixels(nets.labels(net.box), static_cast<int>(i) + 1);
+        cv::Mat kept;
+        cv::bitwise_and(own, lines(net.box), kept);
+        cv::bitwise_or(out(net.box), kept, out(net.box));
+    }
+    return out;
+}
+
+}  // namespace tessarik
