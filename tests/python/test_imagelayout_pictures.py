@@ -76,7 +76,12 @@ def test_a_photo_like_block_stays_a_picture_with_its_rectangle(td):
     img = image_pages.blank(1200, 900)
     rng = np.random.default_rng(5)
     img[700:1000, 200:700] = rng.integers(0, 256, (300, 500, 1), dtype=np.uint8)
-    image_pages.ruled_grid(img, [100, 300, 500, 700], list(range(150, 551, 50)))
+    xs, ys = [100, 300, 500, 700], list(range(150, 551, 50))
+    image_pages.ruled_grid(img, xs, ys)
+    for y in ys[:-1]:  # a table holds its text in its cells; an empty grid is a drawing
+        for x in xs[:-1]:
+            cv2.putText(img, "cell", (x + 40, y + 35), cv2.FONT_HERSHEY_SIMPLEX, 0.9,
+                        image_pages.BLACK, 2)
     lay = td.ImageLayout(None, img)
     (region,) = lay.find_graph(lay.binary)
     # Widened by the smear's 25 columns, lengthened by the long-run bands' 17 rows at most.
