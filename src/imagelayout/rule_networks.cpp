@@ -32,6 +32,8 @@ constexpr int kCellSide = 8;
 constexpr int kCellArea = 256;
 // A cell holds text from this many ink pixels on: specks of a scan hold fewer.
 constexpr int kTextPixels = 12;
+// Columns without ink between the letters and words of a line: fewer than this.
+constexpr int kWordGap = 16;
 // A text column's lines run across most of the cell that holds them.
 constexpr double kAcross = 0.6;
 // Rows without ink that part two text lines; fewer part only a letter from its dot or accent.
@@ -106,6 +108,18 @@ cv::Mat strokes_along(const cv::Mat& own, bool vertical) {
     cv::morphologyEx(framed, closed, cv::MORPH_CLOSE, bridge);
     element_open(closed, out, vertical ? 1 : kPiece, vertical ? kPiece : 1);
     return out(cv::Rect(kPiece, kPiece, own.cols, own.rows)).clone();
+}
+
+// The columns a column profile's text covers, the gaps between its letters and words (fewer
+// than kWordGap columns) taken in: a line of text covers its width, scattered points do not.
+int covered(const std::vector<std::uint8_t>& cols) {
+    int total = 0, last = -1;
+    for (int x = 0; x < static_cast<int>(cols.size()); ++x) {
+        if (!cols[x]) continue;
+        total += (last >= 0 && x - last < kWordGap) ? x - last : 1;
+        last = x;
+    }
+    return total;
 }
 
 // The number of text lines of a row profile: runs of rows with ink kLineGap or more apart.
@@ -186,8 +200,7 @@ CellInk read_cells(const cv::Mat& own, const cv::Mat& text, const cv::Mat& forei
         }
         if (ink[k] < kTextPixels) continue;
         ++out.text;
-        const int covered = static_cast<int>(std::count(cols[k].begin(), cols[k].end(), 1));
-        if (covered < kAcross * r.width) continue;
+        if (covered(cols[k]) < kAcross * r.width) continue;
         const int lines = line_count(rows[k]);
         if (lines >= 2) ++out.columns;
         if (lines >= kParagraphLines) ++out.paragraphs;

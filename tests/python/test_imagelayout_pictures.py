@@ -69,6 +69,8 @@ def test_a_ruled_table_is_no_picture(td, rule):
     lay = td.ImageLayout(None, img)
     assert lay.find_graph(lay.binary) == []
     assert recipe.find_graph(lay.binary) == []
+    left_out, _ = td._kernels.left_out_rules(lay.binary)
+    assert np.array_equal(left_out, recipe.ruling_lines(lay.binary))
 
 
 def test_a_photo_like_block_stays_a_picture_with_its_rectangle(td):
@@ -106,7 +108,11 @@ def test_regions_and_working_masks_equal_the_recipe(td, seed):
     assert np.array_equal(long_runs, expected_runs) and np.array_equal(smear, expected_smear)
     lay = td.ImageLayout(None, image_pages.blank(2, 2))
     before = mask.copy()
-    assert lay.find_graph(mask) == recipe.find_graph(mask)
+    left_out, frames = td._kernels.left_out_rules(mask)
+    lines = recipe.ruling_lines(mask)
+    # Only ruling lines are left out, and the frames among them.
+    assert not (left_out & ~lines).any() and not (frames & ~left_out).any()
+    assert lay.find_graph(mask) == recipe.find_graph(mask, left_out)
     assert np.array_equal(mask, before)
 
 
