@@ -105,10 +105,12 @@ cv::Mat ruling_lines(const cv::Mat& mask, const cv::Mat& solid) {
 }
 
 LeftOutRules left_out_rules(const cv::Mat& mask, const cv::Mat& solid) {
-    const cv::Mat lines = ruling_lines(mask, solid);
-    const RuleNetworks nets = rule_networks(lines, mask);
-    return {network_rules(nets, lines, {NetworkKind::table, NetworkKind::frame, NetworkKind::rows}),
-            network_rules(nets, lines, {NetworkKind::frame})};
+    LeftOutRules out;
+    out.rules = ruling_lines(mask, solid);
+    const RuleNetworks nets = rule_networks(out.rules, mask);
+    cv::subtract(out.rules, network_rules(nets, mask.size(), NetworkKind::drawing), out.rules);
+    out.frames = network_rules(nets, mask.size(), NetworkKind::frame);
+    return out;
 }
 
 cv::Mat rule_free_smear(const cv::Mat& mask, const cv::Mat& rules) {

@@ -225,95 +225,138 @@ cv::Mat own_pixels(const cv::Mat& labels, int id) {
     return own;
 }
 
+// 0/1 of the pixels of `labels` (in a window) whose label is marked in `ids`.
+cv::Mat pixels_of(const cv::Mat& labels, const std::vector<std::uint8_t>& ids) {
+    cv::Mat out(labels.size(), CV_8U);
+    for (int y = 0; y < labels.rows; ++y) {
+        const int* k = labels.ptr<int>(y);
+        std::uint8_t* o = out.ptr<std::uint8_t>(y);
+        for (int x = 0; x < labels.cols; ++x) o[x] = ids[k[x]];
+    }
+    return out;
+}
+
+// One network as its window of the page shows it: its joined strokes and their ruling-line
+// and piece pixels, the text ink around them and the ruling lines of other networks, all
+// cropped to the network's bounding box.
+struct Window {
+    cv::Rect box;  // in the page
+    cv::Mat own_joined, own, text, foreign;
+};
+
+// The network of the ruling lines `seed` (0/1 over `win`), with the pieces that touch it.
+Window read_window(const cv::Mat& lines, const cv::Mat& ink, const cv::Rect& win,
+                   const cv::Mat& seed) {
+    cv::Mat strokes, joined, labels;
+    cv::bitwise_or(lines(win), pieces(ink(win)), strokes);
+    element_dilate(strokes, joined, kJoin, kJoin);
+    const int n = cv::connectedComponents(joined, labels, 8, CV_32S);
+    // Components holding ruling lines are networks; those holding the seed are this one.
+    std::vector<std::uint8_t> ruled(n, 0), mine(n, 0);
+    for (int y = 0; y < win.height; ++y) {
+        const std::uint8_t* l = lines.ptr<std::uint8_t>(win.y + y) + win.x;
+        const std::uint8_t* s = seed.ptr<std::uint8_t>(y);
+        const int* k = labels.ptr<int>(y);
+        for (int x = 0; x < win.width; ++x) {
+            if (l[x]) ruled[k[x]] = 1;
+            if (s[x]) mine[k[x]] = 1;
+        }
+    }
+    ruled[0] = mine[0] = 0;
+    Window w;
+    const cv::Mat own_joined = pixels_of(labels, mine);
+    const cv::Rect box = cv::boundingRect(own_joined);
+    w.box = box + win.tl();
+    w.own_joined = own_joined(box).clone();
+    cv::bitwise_and(w.own_joined, strokes(box), w.own);
+    cv::Mat rule_ink;
+    cv::bitwise_and(pixels_of(labels(box), ruled), strokes(box), rule_ink);
+    cv::subtract(ink(w.box), rule_ink, w.text);
+    cv::subtract(lines(w.box), w.own, w.foreign);
+    return w;
+}
+
 }  // namespace
 
 RuleNetworks rule_networks(const cv::Mat& lines, const cv::Mat& ink) {
     RuleNetworks out;
-    cv::Mat strokes, joined, stats, centres;
-    cv::bitwise_or(lines, pieces(ink), strokes);
-    element_dilate(strokes, joined, kJoin, kJoin);
-    const int n = cv::connectedComponentsWithStats(joined, out.labels, stats, centres, 8, CV_32S);
-    // A network holds a ruling line; pieces alone are a letter's or a drawing's strokes.
-    std::vector<std::uint8_t> ruled(n, 0);
-    for (int y = 0; y < lines.rows; ++y) {
-        const std::uint8_t* l = lines.ptr<std::uint8_t>(y);
-        const int* k = out.labels.ptr<int>(y);
-        for (int x = 0; x < lines.cols; ++x)
-            if (l[x]) ruled[k[x]] = 1;
-    }
-    cv::Mat text = ink.clone();
-    for (int y = 0; y < ink.rows; ++y) {
-        std::uint8_t* t = text.ptr<std::uint8_t>(y);
-        const std::uint8_t* s = strokes.ptr<std::uint8_t>(y);
-        const int* k = out.labels.ptr<int>(y);
-        for (int x = 0; x < ink.cols; ++x)
-            if (s[x] && ruled[k[x]]) t[x] = 0;
-    }
+    cv::Mat joined;
+    element_dilate(lines, joined, kJoin, kJoin);
+    // The outer contours of the joined lines, those inside another's holes (a table inside a
+    // frame) with them: the networks' boxes, found without labelling the whole page.
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(joined, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+    const cv::Rect page(0, 0, lines.cols, lines.rows);
+    const int margin = kPiece + kJoin;
 
     struct Read {
-        cv::Mat own_joined, own;
+        Window w;
         Spans across, down;
         CellInk cells;
     };
-    std::vector<Read> reads(n);
-    cv::Mat table_rules = cv::Mat::zeros(lines.size(), CV_8U);
-    for (int i = 1; i < n; ++i) {
-        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH),
-                           stats.at<int>(i, cv::CC_STAT_HEIGHT));
-        Read& r = reads[i];
-        r.own_joined = own_pixels(out.labels(box), i);
-        cv::bitwise_and(r.own_joined, strokes(box), r.own);
-        r.down = spans(strokes_along(r.own, true), true);
-        r.across = spans(strokes_along(r.own, false), false);
-        cv::Mat foreign;
+    std::vector<Read> reads;
+    cv::Mat table_rules;
+    for (std::size_t c = 0; c < contours.size(); ++c) {
+        if (hierarchy[c][3] >= 0) continue;  // a hole's boundary
+        const cv::Rect box = cv::boundingRect(contours[c]);
+        // A network no taller than a fifteenth of the mask smears into no blob tall enough
+        // for a picture: it needs no reading. Most pages have no other.
+        if (!taller_than_fifteenth(box.height, lines.rows)) {
+            out.networks.push_back({box, NetworkKind::low, {}});
+            reads.emplace_back();
+            continue;
+        }
+        cv::Mat local;
+        cv::connectedComponents(joined(box), local, 8, CV_32S);
+        const cv::Point at = contours[c][0] - box.tl();
+        const cv::Rect win =
+            (box + cv::Point(-margin, -margin) + cv::Size(2 * margin, 2 * margin)) & page;
+        cv::Mat seed = cv::Mat::zeros(win.size(), CV_8U), own;
+        cv::bitwise_and(own_pixels(local, local.at<int>(at)), lines(box), own);
+        own.copyTo(seed(box - win.tl()));
+        reads.emplace_back();
+        Read& r = reads.back();
+        r.w = read_window(lines, ink, win, seed);
+        r.down = spans(strokes_along(r.w.own, true), true);
+        r.across = spans(strokes_along(r.w.own, false), false);
         NetworkKind kind = NetworkKind::drawing;
-        if (!ruled[i]) {
-            kind = NetworkKind::rows;  // nothing of it is a ruling line to leave out
-        } else if (r.down.rules == 0) {
-            kind = NetworkKind::rows;
+        if (r.down.rules == 0) {
+            kind = NetworkKind::low;
         } else {
-            cv::subtract(lines(box), r.own, foreign);
-            r.cells = read_cells(r.own_joined, text(box), foreign);
+            r.cells = read_cells(r.w.own_joined, r.w.text, r.w.foreign);
             if (is_table(r.across, r.down, r.cells)) {
                 kind = NetworkKind::table;
-                cv::bitwise_or(table_rules(box), r.own, table_rules(box));
+                if (table_rules.empty()) table_rules = cv::Mat::zeros(lines.size(), CV_8U);
+                cv::bitwise_or(table_rules(r.w.box), r.w.own, table_rules(r.w.box));
             }
         }
-        out.networks.push_back({box, kind});
+        cv::Mat rules;
+        cv::bitwise_and(r.w.own, lines(r.w.box), rules);
+        out.networks.push_back({r.w.box, kind, rules});
     }
     // Frames may hold tables (a text column with its table): their cells are read again
-    // without the tables' rules once every table is known. Only a network that could make a
-    // picture is taken out of the page as a frame: a short lone rule may be a table's.
-    for (int i = 1; i < n; ++i) {
-        RuleNetwork& net = out.networks[i - 1];
+    // without the tables' rules once every table is known.
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        RuleNetwork& net = out.networks[i];
         const Read& r = reads[i];
-        if (net.kind != NetworkKind::drawing || !r.across.all() || !r.down.all() ||
-            !taller_than_fifteenth(net.box.height, lines.rows))
-            continue;
+        if (net.kind != NetworkKind::drawing || !r.across.all() || !r.down.all()) continue;
         CellInk cells = r.cells;
-        if (cells.drawing > 0) {
+        if (cells.drawing > 0 && !table_rules.empty()) {
             cv::Mat foreign;
-            cv::subtract(lines(net.box), r.own, foreign);
-            cv::subtract(foreign, table_rules(net.box), foreign);
-            cells = read_cells(r.own_joined, text(net.box), foreign);
+            cv::subtract(r.w.foreign, table_rules(net.box), foreign);
+            cells = read_cells(r.w.own_joined, r.w.text, foreign);
         }
         if (is_frame(r.across, r.down, cells)) net.kind = NetworkKind::frame;
     }
     return out;
 }
 
-cv::Mat network_rules(const RuleNetworks& nets, const cv::Mat& lines,
-                      std::initializer_list<NetworkKind> kinds) {
-    cv::Mat out = cv::Mat::zeros(lines.size(), CV_8U);
-    for (std::size_t i = 0; i < nets.networks.size(); ++i) {
-        const RuleNetwork& net = nets.networks[i];
-        if (std::find(kinds.begin(), kinds.end(), net.kind) == kinds.end()) continue;
-        const cv::Mat own = own_pixels(nets.labels(net.box), static_cast<int>(i) + 1);
-        cv::Mat kept;
-        cv::bitwise_and(own, lines(net.box), kept);
-        cv::bitwise_or(out(net.box), kept, out(net.box));
-    }
+cv::Mat network_rules(const RuleNetworks& nets, const cv::Size& size, NetworkKind kind) {
+    cv::Mat out = cv::Mat::zeros(size, CV_8U);
+    for (const RuleNetwork& net : nets.networks)
+        if (net.kind == kind && !net.rules.empty())
+            cv::bitwise_or(out(net.box), net.rules, out(net.box));
     return out;
 }
 

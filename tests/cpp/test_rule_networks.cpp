@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <functional>
 
 #include "imagelayout/pictures.hpp"
@@ -26,6 +27,7 @@ std::vector<NetworkKind> kinds(const cv::Mat& ink) {
     std::vector<NetworkKind> out;
     const cv::Mat lines = ruling_lines(ink, {});
     for (const RuleNetwork& n : rule_networks(lines, ink).networks) out.push_back(n.kind);
+    std::sort(out.begin(), out.end());  // in no particular order
     return out;
 }
 
@@ -47,7 +49,7 @@ void margin_rule(cv::Mat& m) {
 
 using Kinds = std::vector<NetworkKind>;
 constexpr NetworkKind kTable = NetworkKind::table, kFrame = NetworkKind::frame,
-                      kRows = NetworkKind::rows, kDrawing = NetworkKind::drawing;
+                      kLow = NetworkKind::low, kDrawing = NetworkKind::drawing;
 
 TEST(RuleNetworks, ReadAsAReaderReadsThem) {
     struct Case {
@@ -72,17 +74,17 @@ TEST(RuleNetworks, ReadAsAReaderReadsThem) {
              m(cv::Rect(90, 100, 600, 200)).setTo(0);
              grid(m, true);
          },
-         {kFrame, kTable}},
+         {kTable, kFrame}},
         {"lone tall rule", [](cv::Mat& m) { vrule(m, 300, 100, 800); }, {kFrame}},
-        {"lone short rule", [](cv::Mat& m) { vrule(m, 300, 100, 155); }, {kDrawing}},
+        {"lone short rule", [](cv::Mat& m) { vrule(m, 300, 100, 155); }, {kLow}},
         {"horizontal rules", [](cv::Mat& m) { hrule(m, 100, 600, 300), hrule(m, 100, 600, 340); },
-         {kRows, kRows}},
+         {kLow, kLow}},
         {"bar chart",
          [](cv::Mat& m) {
              hrule(m, 100, 600, 600);
              vrule(m, 100, 200, 602);
              for (int k = 0; k < 5; ++k) {
-                 const int x = 130 + 90 * k, top = 560 - 70 * k;
+                 const int x = 130 + 90 * k, top = 540 - 70 * k;
                  vrule(m, x, top, 600), vrule(m, x + 50, top, 600), hrule(m, x, x + 52, top);
              }
          },
@@ -102,27 +104,32 @@ TEST(RuleNetworks, ReadAsAReaderReadsThem) {
     }
 }
 
-TEST(RuleNetworks, RulesOfTheGivenKindsOnly) {
+TEST(RuleNetworks, RulesOfOneKindOnly) {
     cv::Mat ink = page();
     grid(ink, true);
-    hrule(ink, 100, 600, 700);
+    margin_rule(ink);
+    ink(cv::Rect(90, 100, 600, 200)).setTo(0);
+    grid(ink, true);
+    hrule(ink, 100, 600, 870);
     const cv::Mat lines = ruling_lines(ink, {});
     const RuleNetworks nets = rule_networks(lines, ink);
-    const cv::Mat table = network_rules(nets, lines, {kTable});
-    EXPECT_EQ(cv::countNonZero(table(cv::Rect(0, 600, 700, 300))), 0);
-    EXPECT_EQ(cv::countNonZero(table(cv::Rect(0, 0, 700, 600)) !=
-                               lines(cv::Rect(0, 0, 700, 600))),
-              0);
-    EXPECT_EQ(cv::countNonZero(network_rules(nets, lines, {kTable, kRows}) != lines), 0);
-    EXPECT_EQ(cv::countNonZero(network_rules(nets, lines, {kFrame})), 0);
+    const cv::Mat table = network_rules(nets, ink.size(), kTable);
+    const cv::Mat frame = network_rules(nets, ink.size(), kFrame);
+    const cv::Rect in_grid(95, 95, 412, 172);
+    EXPECT_EQ(cv::countNonZero(table(in_grid) != lines(in_grid)), 0);
+    EXPECT_EQ(cv::countNonZero(table) + cv::countNonZero(frame) +
+                  cv::countNonZero(lines(cv::Rect(0, 860, 700, 40))),
+              cv::countNonZero(lines));
+    EXPECT_EQ(cv::countNonZero(frame & table), 0);
+    EXPECT_EQ(cv::countNonZero(network_rules(nets, ink.size(), kDrawing)), 0);
+    // A low network is not read: it has no rules of its own to give.
+    EXPECT_EQ(cv::countNonZero(network_rules(nets, ink.size(), kLow)), 0);
 }
 
 TEST(RuleNetworks, AMaskWithoutRulesHasNone) {
     cv::Mat ink = page();
     words(ink, 100, 600, 300);
-    const RuleNetworks nets = rule_networks(ruling_lines(ink, {}), ink);
-    EXPECT_TRUE(nets.networks.empty());
-    EXPECT_EQ(cv::countNonZero(nets.labels), 0);
+    EXPECT_TRUE(rule_networks(ruling_lines(ink, {}), ink).networks.empty());
 }
 
 }  // namespace
