@@ -225,17 +225,6 @@ cv::Mat own_pixels(const cv::Mat& labels, int id) {
     return own;
 }
 
-// 0/1 of the pixels of `labels` (in a window) whose label is marked in `ids`.
-cv::Mat pixels_of(const cv::Mat& labels, const std::vector<std::uint8_t>& ids) {
-    cv::Mat out(labels.size(), CV_8U);
-    for (int y = 0; y < labels.rows; ++y) {
-        const int* k = labels.ptr<int>(y);
-        std::uint8_t* o = out.ptr<std::uint8_t>(y);
-        for (int x = 0; x < labels.cols; ++x) o[x] = ids[k[x]];
-    }
-    return out;
-}
-
 // One network as its window of the page shows it: its joined strokes and their ruling-line
 // and piece pixels, the text ink around them and the ruling lines of other networks, all
 // cropped to the network's bounding box.
@@ -263,15 +252,24 @@ Window read_window(const cv::Mat& lines, const cv::Mat& ink, const cv::Rect& win
         }
     }
     ruled[0] = mine[0] = 0;
+    // This network's joined strokes, and the strokes of every network, in one pass.
+    cv::Mat own_joined(labels.size(), CV_8U), rule_ink(labels.size(), CV_8U);
+    for (int y = 0; y < win.height; ++y) {
+        const int* k = labels.ptr<int>(y);
+        const std::uint8_t* s = strokes.ptr<std::uint8_t>(y);
+        std::uint8_t* o = own_joined.ptr<std::uint8_t>(y);
+        std::uint8_t* r = rule_ink.ptr<std::uint8_t>(y);
+        for (int x = 0; x < win.width; ++x) {
+            o[x] = mine[k[x]];
+            r[x] = s[x] & ruled[k[x]];
+        }
+    }
     Window w;
-    const cv::Mat own_joined = pixels_of(labels, mine);
     const cv::Rect box = cv::boundingRect(own_joined);
     w.box = box + win.tl();
     w.own_joined = own_joined(box).clone();
     cv::bitwise_and(w.own_joined, strokes(box), w.own);
-    cv::Mat rule_ink;
-    cv::bitwise_and(pixels_of(labels(box), ruled), strokes(box), rule_ink);
-    cv::subtract(ink(w.box), rule_ink, w.text);
+    cv::subtract(ink(w.box), rule_ink(box), w.text);
     cv::subtract(lines(w.box), w.own, w.foreign);
     return w;
 }
@@ -318,9 +316,18 @@ RuleNetworks rule_networks(const cv::Mat& lines, const cv::Mat& ink) {
         reads.emplace_back();
         Read& r = reads.back();
         r.w = read_window(lines, ink, win, seed);
+        NetworkKind kind = NetworkKind::drawing;
+        if (cv::countNonZero(r.w.text) < kTextPixels) {
+            // No cell can hold text: a lone vertical rule is a frame, anything else a drawing
+            // (an empty grid, an outline, bare axes).
+            if (r.w.box.width <= kThick + 2 * kJoin) kind = NetworkKind::frame;
+            cv::Mat rules;
+            cv::bitwise_and(r.w.own, lines(r.w.box), rules);
+            out.networks.push_back({r.w.box, kind, rules});
+            continue;
+        }
         r.down = spans(strokes_along(r.w.own, true), true);
         r.across = spans(strokes_along(r.w.own, false), false);
-        NetworkKind kind = NetworkKind::drawing;
         if (r.down.rules == 0) {
             kind = NetworkKind::low;
         } else {
