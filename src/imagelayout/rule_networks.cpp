@@ -44,6 +44,7 @@ constexpr int kParagraphLines = 4;
 struct Spans {
     int rules = 0;
     int spanning = 0;
+    int inner = 0;  // spanning rules with room for a cell on either side
     bool all() const { return rules == spanning; }
 };
 
@@ -61,7 +62,9 @@ Spans spans(const cv::Mat& strokes, bool vertical) {
         cv::Mat along;
         cv::reduce(rule, along, vertical ? 1 : 0, cv::REDUCE_MAX);
         ++out.rules;
-        if (cv::countNonZero(along) >= kSpan * extent) ++out.spanning;
+        if (cv::countNonZero(along) < kSpan * extent) return;
+        ++out.spanning;
+        if (a > kPiece && b < n - 1 - kPiece) ++out.inner;
     };
     int start = -1, last = -1;
     for (int i = 0; i < n; ++i) {
@@ -208,8 +211,11 @@ CellInk read_cells(const cv::Mat& own, const cv::Mat& text, const cv::Mat& forei
     return out;
 }
 
+// A grid: two rules or more spanning it each way, or one down it with cells on either side (a
+// table of two columns open at its sides; a chart's axis runs along its network's edge).
 bool is_table(const Spans& across, const Spans& down, const CellInk& c) {
-    return across.spanning >= 2 && down.spanning >= 2 && c.text >= 2 && 2 * c.text >= c.cells &&
+    const bool grid = across.spanning >= 2 && (down.spanning >= 2 || down.inner >= 1);
+    return grid && c.text >= 2 && 2 * c.text >= c.cells &&
            4 * c.drawing <= c.text && 2 * c.paragraphs < c.text;
 }
 

@@ -17,9 +17,11 @@
 // - low: no taller than a fifteenth of the mask (as a picture must be), or without a vertical
 //   stroke (horizontal rules, thin): nothing of it smears into a blob tall enough for a
 //   picture, so it is not read further;
-// - table: at least two rules spanning it each way (a grid), at least two cells holding text,
-//   the cells holding text at least half of its cells and four times its drawing cells, and
-//   fewer than half of them holding paragraphs (a text column parted by a rule is no table);
+// - table: at least two rules spanning it each way, or two across and one down with room for
+//   cells on either side (a grid; a chart's axis runs along its edge), two cells or more
+//   holding text, the cells holding text at least half of its cells and four times its
+//   drawing cells, and fewer than half of them holding paragraphs (a text column parted by a
+//   rule is no table);
 // - frame: no table, every rule spanning it, no drawing cell, and every cell holding text a
 //   column of lines across it: a margin rule, a rule under a running head beside it, a box
 //   around a text column or two. A lone tall vertical rule is one too;

@@ -60,6 +60,14 @@ TEST(RuleNetworks, ReadAsAReaderReadsThem) {
     const Case cases[] = {
         {"ruled table", [](cv::Mat& m) { grid(m, true); }, {kTable}},
         {"empty grid", [](cv::Mat& m) { grid(m, false); }, {kDrawing}},
+        {"two columns open at their sides",
+         [](cv::Mat& m) {
+             for (int y : {100, 140, 380}) hrule(m, 100, 502, y);
+             vrule(m, 300, 100, 382);
+             for (int y = 114; y < 380; y += 40)
+                 for (int x : {130, 330}) words(m, x, x + 100, y);
+         },
+         {kTable}},
         {"margin rule and running head", margin_rule, {kFrame}},
         {"box around a text column",
          [](cv::Mat& m) {

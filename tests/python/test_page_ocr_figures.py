@@ -65,6 +65,31 @@ def test_a_bar_chart_above_a_ruled_table_stays_apart_from_it(td, monkeypatch, tm
     assert graph.b < table.y and graph.y <= 250 * ZOOM
 
 
+@pytest.mark.parametrize("inner", [[330, 510], [420]], ids=["three columns", "two columns"])
+def test_a_ruled_table_open_at_its_sides_stays_a_table(td, monkeypatch, tmp_path, inner):
+    """Rules above and below the header and under the last row, and rules between the
+    columns only: a table of two columns has one vertical rule, with cells on either side."""
+    sheet = Sheet(1123, 794)
+    sheet.paragraph(60, 734, 40, 4, seed=1, step=26, scale=0.5)
+    top, rows, xs = 200, 12, [150] + inner + [690]
+    for y in (top, top + 26, top + 26 * rows):
+        sheet.rule(xs[0], y, xs[-1], y)
+    for x in inner:
+        sheet.rule(x, top, x, top + 26 * rows)
+    cells = [[f"r{i}c{j}" for j in range(len(xs) - 1)] for i in range(rows)]
+    for i, row in enumerate(cells):
+        for j, text in enumerate(row):
+            sheet.cell_text(xs[j], top + 26 * i, xs[j + 1], top + 26 * (i + 1), text, 0.45)
+    sheet.paragraph(60, 734, top + 26 * rows + 30, 4, seed=2, step=26, scale=0.5)
+    engine = BlobEngine(sheet)
+    page = parsed(td, monkeypatch, tmp_path, sheet, engine)
+    assert not any(isinstance(m, td.Graph) for m in page.meta_list)
+    (table,) = [m for m in page.meta_list if isinstance(m, td.Table)]
+    assert table.y <= top * ZOOM + 2 and table.b >= (top + 26 * rows) * ZOOM - 2
+    assert "".join(table.text.split()) == "".join(t for row in cells for t in row)
+    assert unkept_lines(page.text, engine.read) == []
+
+
 def bulletin_page(td, monkeypatch, tmp_path, **shape):
     sheet = Sheet(1123, 794)
     lines, prose, cells = figure_pages.bulletin(sheet, **shape)
