@@ -2,7 +2,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <algorithm>
 #include <cstdint>
 
 #include "imagelayout/morphology.hpp"
