@@ -113,6 +113,14 @@ void def_kernels(py::module_& m) {
         },
         py::arg("mask"), "The two intermediate masks of the picture search: (long runs, smear).");
     k.def(
+        "left_out_rules", [](py::handle mask) {
+            const LeftOutRules rules = left_out_rules(mask_mat(mask, "mask").mat(), cv::Mat());
+            return py::make_tuple(mask_result(rules.rules), mask_result(rules.frames));
+        },
+        py::arg("mask"),
+        "The ruling lines the picture search leaves out of `mask` (those of tables, frames and "
+        "horizontal rules alone) and the frames among them: (rules, frames).");
+    k.def(
         "column_smear", [](py::handle mask) {
             cv::Mat smeared;
             column_smear(mask_mat(mask, "mask").mat(), smeared);
@@ -171,8 +179,9 @@ void init_image_layout(py::module_& m) {
         "find_graph", [](py::handle, py::handle gray) { return find_graph(gray); },
         py::arg("gray"),
         "The picture regions [x0, y0, x1, y1] (x1, y1 one past the end) of the 0/1 mask "
-        "`gray`. Its thin straight strokes count as ruling lines, which make no picture; the "
-        "page's layout also knows its image, where the edges of solid dark areas are none.");
+        "`gray`. The thin straight strokes of its ruled tables and of frames around text make no "
+        "picture; those of charts, diagrams and screenshots do. The page's layout also knows its "
+        "image, where the edges of solid dark areas are no strokes.");
     cls.def(
         "split_columns",
         [](py::handle self, py::handle binary) {

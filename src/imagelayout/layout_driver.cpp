@@ -12,6 +12,7 @@
 #include "imagelayout/image_masks.hpp"
 #include "imagelayout/layout_elements.hpp"
 #include "imagelayout/mat_bridge.hpp"
+#include "imagelayout/morphology.hpp"
 #include "imagelayout/obstacles.hpp"
 #include "imagelayout/pictures.hpp"
 #include "tables/table.hpp"
@@ -19,6 +20,9 @@
 namespace tessarik {
 
 namespace {
+
+// The square by which a frame's rules are widened before they are whitened.
+constexpr int kFrameRim = 5;
 
 // array[y0:y1+1, x0:x1+1] = value: both ends included, clamped to the array.
 void paint_region(py::handle array, const PictureRegion& r, int value) {
@@ -44,14 +48,32 @@ ArrayMat page_image(py::handle img, const cv::Size& mask_size) {
     return image;
 }
 
+// The frames' rules (8-bit 0/1) whitened out of the image and cleared from the ink mask, with
+// the pixel or two of a scan's blur beside them that the ink mask leaves out: the strips read
+// their own ink from the image, and a faint rim would stand as a rule again.
+void take_out_frames(ImageLayout& lay, const cv::Mat& frames) {
+    if (frames.empty() || cv::countNonZero(frames) == 0) return;
+    cv::Mat wide;
+    element_dilate(frames, wide, kFrameRim, kFrameRim);
+    const py::object where = adopt_mat(wide).attr("astype")("bool");
+    lay.img.attr("__setitem__")(where, 255);
+    lay.binary.attr("__setitem__")(where, 0);
+}
+
 // The picture elements, each region whitened out of the image and cleared from the ink mask
-// so that no later step sees ink there. The image tells solid dark areas from rules, pixel for
-// pixel of the mask.
-std::vector<py::object> take_out_pictures(ImageLayout& lay) {
+// so that no later step sees ink there; the frames around text, the page's decoration, taken
+// out likewise so that the text inside reads as the page around it. The image tells solid
+// dark areas from rules, pixel for pixel of the mask.
+std::vector<py::object> take_out_figures(ImageLayout& lay) {
     std::vector<py::object> pictures;
-    const ArrayMat ink = mask_mat(lay.binary, "binary");
-    const ArrayMat image = page_image(lay.img, ink.mat().size());
-    for (const PictureRegion& r : find_pictures(ink.mat(), image.mat())) {
+    Figures figures;
+    {
+        const ArrayMat ink = mask_mat(lay.binary, "binary");
+        const ArrayMat image = page_image(lay.img, ink.mat().size());
+        figures = find_figures(ink.mat(), image.mat());
+    }
+    take_out_frames(lay, figures.frames);
+    for (const PictureRegion& r : figures.pictures) {
         pictures.push_back(py::cast(std::make_unique<Graph>(
             lay.page, py::list(), py::make_tuple(r.x0, r.y0, r.x1, r.y1))));
         paint_region(lay.img, r, 255);
@@ -141,7 +163,7 @@ bool trim(py::handle element, const std::vector<py::object>& obstacles, py::hand
 }  // namespace
 
 void ImageLayout::layout_parse(py::handle self) {
-    const std::vector<py::object> pictures = take_out_pictures(*this);
+    const std::vector<py::object> pictures = take_out_figures(*this);
     py::list elements;
     for (const py::object& g : pictures) elements.append(g);
 

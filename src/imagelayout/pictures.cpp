@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "imagelayout/morphology.hpp"
+#include "imagelayout/rule_networks.hpp"
 
 namespace tessarik {
 
@@ -103,16 +104,30 @@ cv::Mat ruling_lines(const cv::Mat& mask, const cv::Mat& solid) {
     return lines;
 }
 
-cv::Mat rule_free_smear(const cv::Mat& mask, const cv::Mat& solid) {
+LeftOutRules left_out_rules(const cv::Mat& mask, const cv::Mat& solid) {
+    LeftOutRules out;
+    out.rules = ruling_lines(mask, solid);
+    const RuleNetworks nets = rule_networks(out.rules, mask);
+    cv::subtract(out.rules, network_rules(nets, mask.size(), NetworkKind::drawing), out.rules);
+    out.frames = network_rules(nets, mask.size(), NetworkKind::frame);
+    return out;
+}
+
+cv::Mat rule_free_smear(const cv::Mat& mask, const cv::Mat& rules) {
     cv::Mat ink, out;
-    cv::subtract(mask, ruling_lines(mask, solid), ink);
+    cv::subtract(mask, rules, ink);
     smear(ink, out);
     return out;
 }
 
 std::vector<PictureRegion> find_pictures(const cv::Mat& mask, const cv::Mat& image) {
-    std::vector<PictureRegion> regions;
-    if (mask.empty()) return regions;
+    return find_figures(mask, image).pictures;
+}
+
+Figures find_figures(const cv::Mat& mask, const cv::Mat& image) {
+    Figures out;
+    std::vector<PictureRegion>& regions = out.pictures;
+    if (mask.empty()) return out;
     const PictureMasks masks = picture_masks(mask);
     cv::Mat candidates;
     cv::add(masks.smear, masks.long_runs, candidates);
@@ -125,15 +140,19 @@ std::vector<PictureRegion> find_pictures(const cv::Mat& mask, const cv::Mat& ima
         const cv::Rect box = cv::boundingRect(*it);
         const bool wide = wider_than_tenth(box.width, w);
         if (wide && taller_than_fifteenth(box.height, h)) {
-            if (!tested)
-                tested = rule_free_smear(mask, image.empty() ? image : solid_areas(image));
+            if (!tested) {
+                LeftOutRules rules =
+                    left_out_rules(mask, image.empty() ? image : solid_areas(image));
+                tested = rule_free_smear(mask, rules.rules);
+                out.frames = std::move(rules.frames);
+            }
             if (holds_tall_blob((*tested)(box), h))
                 regions.push_back({box.x, box.y, box.x + box.width, box.y + box.height});
         } else if (wide && narrower_than_two_thirds(box.width, w)) {
             attach_caption(regions, box);
         }
     }
-    return regions;
+    return out;
 }
 
 }  // namespace tessarik

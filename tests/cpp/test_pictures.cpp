@@ -216,6 +216,10 @@ TEST(FindPictures, SolidDarkAreasOfThePageImageStayPictures) {
          [](cv::Mat& img) {
              for (int x : {150, 330, 510, 690}) img(cv::Rect(x, 200, 9, 409)).setTo(0);
              for (int y = 200; y <= 600; y += 40) img(cv::Rect(150, y, 549, 9)).setTo(0);
+             for (int y = 235; y < 600; y += 40)
+                 for (int x : {190, 370, 550})
+                     cv::putText(img, "cell", {x, y}, cv::FONT_HERSHEY_SIMPLEX, 0.7,
+                                 cv::Scalar::all(0), 2);
          },
          0},
     };
@@ -224,9 +228,9 @@ TEST(FindPictures, SolidDarkAreasOfThePageImageStayPictures) {
         p.draw(img);
         ink_mask(img, ink);
         EXPECT_EQ(find_pictures(ink, img).size(), p.pictures) << p.name;
-        if (p.pictures > 0) {
-            EXPECT_EQ(find_pictures(ink).size(), 0u) << p.name << ", mask alone";
-        }
+        // The mask alone shows the dark areas by their rims: empty boxes, a drawing's rules,
+        // which keep them pictures too.
+        EXPECT_EQ(find_pictures(ink).size(), p.pictures) << p.name << ", mask alone";
     }
 }
 

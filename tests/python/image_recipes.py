@@ -124,10 +124,13 @@ def ruling_lines(gray):
     return lines
 
 
-def find_graph(gray):
+def find_graph(gray, left_out=None):
+    """The picture regions, the ruling lines `left_out` (all of them unless given: the
+    library leaves out only those of tables, frames and horizontal rules) taken out of the
+    ink the picture test smears."""
     h, w = gray.shape
     runs, smear = picture_masks(gray)
-    tested = picture_smear(gray - ruling_lines(gray))
+    tested = picture_smear(gray - (ruling_lines(gray) if left_out is None else left_out))
     contours, _ = cv2.findContours(smear + runs, cv2.RETR_EXTERNAL, cv2.CHAIN_APPROX_NONE)
     regions = []
     for contour in contours[::-1]:

@@ -69,6 +69,8 @@ def test_a_ruled_table_is_no_picture(td, rule):
     lay = td.ImageLayout(None, img)
     assert lay.find_graph(lay.binary) == []
     assert recipe.find_graph(lay.binary) == []
+    left_out, _ = td._kernels.left_out_rules(lay.binary)
+    assert np.array_equal(left_out, recipe.ruling_lines(lay.binary))
 
 
 def test_a_photo_like_block_stays_a_picture_with_its_rectangle(td):
@@ -76,7 +78,12 @@ def test_a_photo_like_block_stays_a_picture_with_its_rectangle(td):
     img = image_pages.blank(1200, 900)
     rng = np.random.default_rng(5)
     img[700:1000, 200:700] = rng.integers(0, 256, (300, 500, 1), dtype=np.uint8)
-    image_pages.ruled_grid(img, [100, 300, 500, 700], list(range(150, 551, 50)))
+    xs, ys = [100, 300, 500, 700], list(range(150, 551, 50))
+    image_pages.ruled_grid(img, xs, ys)
+    for y in ys[:-1]:  # a table holds its text in its cells; an empty grid is a drawing
+        for x in xs[:-1]:
+            cv2.putText(img, "cell", (x + 40, y + 35), cv2.FONT_HERSHEY_SIMPLEX, 0.9,
+                        image_pages.BLACK, 2)
     lay = td.ImageLayout(None, img)
     (region,) = lay.find_graph(lay.binary)
     # Widened by the smear's 25 columns, lengthened by the long-run bands' 17 rows at most.
@@ -101,7 +108,11 @@ def test_regions_and_working_masks_equal_the_recipe(td, seed):
     assert np.array_equal(long_runs, expected_runs) and np.array_equal(smear, expected_smear)
     lay = td.ImageLayout(None, image_pages.blank(2, 2))
     before = mask.copy()
-    assert lay.find_graph(mask) == recipe.find_graph(mask)
+    left_out, frames = td._kernels.left_out_rules(mask)
+    lines = recipe.ruling_lines(mask)
+    # Only ruling lines are left out, and the frames among them.
+    assert not (left_out & ~lines).any() and not (frames & ~left_out).any()
+    assert lay.find_graph(mask) == recipe.find_graph(mask, left_out)
     assert np.array_equal(mask, before)
 
 

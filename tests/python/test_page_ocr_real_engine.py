@@ -137,14 +137,32 @@ BODY = [["纸张", "120", "35", "136", "41"], ["墨盒", "86", "22", "90", "25"]
         ["鼠标", "48", "9", "51", "10"], ["合计", "1948", "371", "2099", "423"]]
 
 
-def scan_with_report_table(path):
+def bar_chart(page, top):
+    """A chart of light bars outlined in black on an axis, from row `top` to `top` + 170, and
+    a caption under it."""
+    page.draw_line((100, top + 170), (460, top + 170), width=1)
+    page.draw_line((100, top), (100, top + 170), width=1)
+    for k, h in enumerate([90, 140, 110, 160, 70]):
+        x = 125 + 68 * k
+        page.draw_rect((x, top + 170 - h, x + 40, top + 170), color=(0, 0, 0),
+                       fill=(0.8, 0.85, 0.95), width=0.75)
+    page.insert_text((200, top + 195), "图1 年度销售额", fontname="china-s", fontsize=10)
+
+
+def scan_with_report_table(path, chart=False):
     """An A4 page at 96 dots per inch: a heading, a ruled table of two header rows (their
     first cell over both, each year over two columns) and eight body rows, taller than a
-    fifteenth of the page, its outer border 1.5 points wide, and a note under it."""
+    fifteenth of the page, its outer border 1.5 points wide, and a note under it; with
+    `chart`, a bar chart above the heading."""
     doc = pymupdf.open()
     page = doc.new_page(width=595, height=842)
-    page.insert_text((60, 60), "表1 主要产品销售情况", fontname="china-s", fontsize=12)
-    xs, ys = [60, 160, 240, 320, 400, 480], [75 + 18 * i for i in range(len(BODY) + 3)]
+    shift = 0
+    if chart:
+        bar_chart(page, 50)
+        shift = 230
+    page.insert_text((60, 60 + shift), "表1 主要产品销售情况", fontname="china-s", fontsize=12)
+    xs = [60, 160, 240, 320, 400, 480]
+    ys = [75 + shift + 18 * i for i in range(len(BODY) + 3)]
     cells = HEADER + [(text, i + 2, j, 1, 1) for i, row in enumerate(BODY)
                       for j, text in enumerate(row)]
     for _, i, j, rs, cs in cells:  # every cell's sides, so merged cells have no inner rule
@@ -162,11 +180,14 @@ def scan_with_report_table(path):
     return str(path), cells
 
 
-def test_a_tall_ruled_table_is_read_into_its_cells(td, monkeypatch, tmp_path, engine):
-    path, drawn = scan_with_report_table(tmp_path / "scan.png")
+@pytest.mark.parametrize("chart", [False, True], ids=["alone", "under a bar chart"])
+def test_a_tall_ruled_table_is_read_into_its_cells(td, monkeypatch, tmp_path, engine, chart):
+    path, drawn = scan_with_report_table(tmp_path / "scan.png", chart)
     page = parsed(td, monkeypatch, engine, path)
-    assert not any(isinstance(m, td.Graph) for m in page.meta_list)
+    graphs = [m for m in page.meta_list if isinstance(m, td.Graph)]
     (table,) = [m for m in page.meta_list if isinstance(m, td.Table)]
+    # A chart of thin lines is a picture above the table, apart from it.
+    assert len(graphs) == chart and all(g.b < table.y for g in graphs)
     assert (table.rows, table.cols) == (len(BODY) + 2, 5)
     read = {}
     for i, line in enumerate(table.lines):
@@ -177,8 +198,11 @@ def test_a_tall_ruled_table_is_read_into_its_cells(td, monkeypatch, tmp_path, en
     slips = sum(differences(read[i, j][0], text) for text, i, j, _, _ in drawn)
     assert slips <= 2, read
     assert all(read[i, j][1:] == (rs, cs) for _, i, j, rs, cs in drawn)
-    texts = [m.text for m in page.meta_list]
-    assert differences(texts[0], "表1主要产品销售情况") <= 1 and page.meta_list[1] is table
+    others = [m for m in page.meta_list if not isinstance(m, td.Graph)]
+    if chart:
+        assert differences(others.pop(0).text, "图1年度销售额") <= 1
+    texts = [m.text for m in others]
+    assert differences(texts[0], "表1主要产品销售情况") <= 1 and others[1] is table
     assert differences(texts[-1], "注：单位为万元。") <= 1
 
 
