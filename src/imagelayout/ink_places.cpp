@@ -33,6 +33,10 @@ constexpr std::size_t kSpeck = 3;
 constexpr double kWideGap = 0.6;
 // Lines with more stretches of ink than this are no text (a picture, a scan's noise).
 constexpr std::size_t kMaxRuns = 600;
+// A segment holds at most this many tokens: a word changes script a few times at most, and a
+// run of alternating scripts without a space (noise read as "l1I1…") would make the matching
+// quadratic in the tokens.
+constexpr std::size_t kSegmentTokens = 16;
 // Segments of ink wider than this many times their glyphs' width (with a line's height of
 // slack) are not tried: they could not fit (fits).
 constexpr double kTooWide = 3;
@@ -80,7 +84,11 @@ std::vector<InkRun> line_runs(const RasterView<const std::uint8_t>& ink, const L
     std::vector<bool> rule(width, false);
     const auto rows = static_cast<std::size_t>(bottom - top);
     for (std::ptrdiff_t c = left; c < right; ++c) {
-        if (2 * count[c - left] < rows || !rule_column(ink, c, reach_top, reach_bottom)) continue;
+        // A column rule ends at the table's top or bottom rule, which may lie within the
+        // reach of a box in the first or last row: it runs past the box on one side at least.
+        if (2 * count[c - left] < rows || (!rule_column(ink, c, reach_top, bottom) &&
+                                           !rule_column(ink, c, top, reach_bottom)))
+            continue;
         for (std::ptrdiff_t k = std::max(c - 1, left); k <= std::min(c + 1, right - 1); ++k)
             rule[k - left] = true;
     }
@@ -194,7 +202,7 @@ Matching match(const std::vector<Token>& tokens, const std::vector<InkRun>& runs
         inner[i + 1] = inner[i] + mm.wideness(static_cast<double>(runs[i].x - runs[i - 1].r));
     for (std::size_t k = 1; k <= t; ++k) {
         double weight = 0;
-        for (std::size_t i = k; i-- > 0;) {
+        for (std::size_t i = k; i-- > 0 && k - i <= kSegmentTokens;) {
             weight += tokens[i].weight;
             // Ink far wider than the glyphs is no segment of theirs: it ends the search
             // leftwards, which keeps the matching near linear in the runs.

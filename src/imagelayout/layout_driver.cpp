@@ -48,6 +48,12 @@ ArrayMat page_image(py::handle img, const cv::Size& mask_size) {
     return image;
 }
 
+// Figures are whitened out of the caller's arrays in place; a read-only one is copied first,
+// so that a page image the caller lent read-only is still laid out.
+void writeable(py::object& array) {
+    if (!array.attr("flags").attr("writeable").cast<bool>()) array = array.attr("copy")();
+}
+
 // The frames' rules (8-bit 0/1) whitened out of the image and cleared from the ink mask, with
 // the pixel or two of a scan's blur beside them that the ink mask leaves out: the strips read
 // their own ink from the image, and a faint rim would stand as a rule again.
@@ -71,6 +77,11 @@ std::vector<py::object> take_out_figures(ImageLayout& lay) {
         const ArrayMat ink = mask_mat(lay.binary, "binary");
         const ArrayMat image = page_image(lay.img, ink.mat().size());
         figures = find_figures(ink.mat(), image.mat());
+    }
+    if (!figures.pictures.empty() ||
+        (!figures.frames.empty() && cv::countNonZero(figures.frames) > 0)) {
+        writeable(lay.img);
+        writeable(lay.binary);
     }
     take_out_frames(lay, figures.frames);
     for (const PictureRegion& r : figures.pictures) {

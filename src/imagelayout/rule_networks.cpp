@@ -223,6 +223,15 @@ bool is_frame(const Spans& across, const Spans& down, const CellInk& c) {
     return c.cells == 0 || (c.text > 0 && c.columns == c.text);
 }
 
+// A box or a grid closed on its four sides, every rule spanning it, nothing of a drawing in
+// it and text in every cell: a sidebar, a boxed list or address, a form filled in. It is read
+// as ruled, as every ruling line was before networks were read, not tested as a drawing, whose
+// picture would take in the text around it.
+bool is_box(const Spans& across, const Spans& down, const CellInk& c) {
+    return across.all() && down.all() && across.spanning >= 2 && down.spanning >= 2 &&
+           c.drawing == 0 && c.text > 0 && c.text == c.cells;
+}
+
 // 0/1 of the pixels of `labels` (in a window) equal to `id`.
 cv::Mat own_pixels(const cv::Mat& labels, int id) {
     cv::Mat own = labels == id;
@@ -359,7 +368,10 @@ RuleNetworks rule_networks(const cv::Mat& lines, const cv::Mat& ink) {
             cv::subtract(r.w.foreign, table_rules(net.box), foreign);
             cells = read_cells(r.w.own_joined, r.w.text, foreign);
         }
-        if (is_frame(r.across, r.down, cells)) net.kind = NetworkKind::frame;
+        if (is_frame(r.across, r.down, cells))
+            net.kind = NetworkKind::frame;
+        else if (is_box(r.across, r.down, cells))
+            net.kind = NetworkKind::low;
     }
     return out;
 }

@@ -16,7 +16,9 @@
 //
 // - low: no taller than a fifteenth of the mask (as a picture must be), or without a vertical
 //   stroke (horizontal rules, thin): nothing of it smears into a blob tall enough for a
-//   picture, so it is not read further;
+//   picture, so it is not read further. A box or grid closed on its four sides by spanning
+//   rules, nothing of a drawing in it and text in every cell (a sidebar, a boxed list), that
+//   is no table or frame, is read as low too;
 // - table: at least two rules spanning it each way, or two across and one down with room for
 //   cells on either side (a grid; a chart's axis runs along its edge), two cells or more
 //   holding text, the cells holding text at least half of its cells and four times its

@@ -89,6 +89,24 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"LatinUnspaced", U"Revenue", U"12.5", U"Revenue12.5"}),
     [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
 
+// In a table's first or last row the column rule ends at the table's top or bottom rule,
+// which may lie closer to the line than a rule's reach: it still runs past the line on one
+// side, and is no glyph of it.
+TEST(InkPlaces, AColumnRuleEndingAtARowRuleNextToTheLineIsNoInk) {
+    const std::ptrdiff_t extents[][2] = {{0, kGlyphBottom + 6}, {kGlyphTop - 6, 70}};
+    for (const auto& [top, bottom] : extents) {
+        Canvas<std::uint8_t> ink(70, 800);
+        const std::ptrdiff_t label_end = set_text(ink, 10, U"Net profit");
+        ink.block(top, 400, bottom, 402);
+        const std::ptrdiff_t value_end = set_text(ink, 600, U"1 234 567");
+        const auto got =
+            places(ink, 10, static_cast<double>(value_end), U"Net profit 1 234 567");
+        ASSERT_TRUE(got.has_value()) << top;
+        EXPECT_DOUBLE_EQ((*got)[9].r, static_cast<double>(label_end)) << top;
+        EXPECT_DOUBLE_EQ((*got)[11].x, 600) << top;
+    }
+}
+
 TEST(InkPlaces, WhiteSpaceFillsTheGapsAndGlyphsTheirInk) {
     Canvas<std::uint8_t> ink(70, 300);
     set_text(ink, 10, U"ab");         // 10 .. 33

@@ -115,3 +115,60 @@ def test_prose_between_margin_rules_stays_prose(td, monkeypatch, tmp_path, shape
     for line in read:
         assert paragraphs.count("".join(line.split())) == 1, line
     assert unkept_lines(page.text, engine.read) == []
+
+
+def boxed_text_page(title):
+    """Prose above and below a box 600 x 380 px holding a list of short lines, under a title
+    parted from it by a rule when `title`."""
+    sheet = Sheet(1123, 794)
+    for i, y in enumerate(range(90, 400, 44)):
+        sheet.line(80, 720, y, seed=i, scale=0.5)
+    sheet.rule(100, 420, 700, 420)
+    sheet.rule(100, 800, 700, 800)
+    sheet.rule(100, 420, 100, 800)
+    sheet.rule(700, 420, 700, 800)
+    top = 450
+    if title:
+        sheet.text(120, 450, "Box 1. Key findings", 0.6)
+        sheet.rule(100, 470, 700, 470)
+        top = 510
+    for i, y in enumerate(range(top, 790, 40)):
+        sheet.text(130, y, f"- item number {i}", 0.5)
+    for i, y in enumerate(range(850, 1080, 44)):
+        sheet.line(80, 720, y, seed=20 + i, scale=0.5)
+    return sheet
+
+
+@pytest.mark.parametrize("title", [False, True], ids=["list", "titled list"])
+def test_boxed_text_is_read_as_ruled_not_as_a_picture(td, monkeypatch, tmp_path, title):
+    """A sidebar box holding text in each of its cells is no drawing: its picture would take in
+    the prose around it. It is read as the ruled box it is, every line kept once."""
+    sheet = boxed_text_page(title)
+    engine = BlobEngine(sheet)
+    page = parsed(td, monkeypatch, tmp_path, sheet, engine)
+    assert "Graph" not in kinds(page)
+    assert unkept_lines(page.text, engine.read) == []
+    (box,) = [m for m in page.meta_list if isinstance(m, td.Table)]
+    assert "item number 0" in box.text and "lorem" not in box.text
+
+
+def test_a_frame_is_taken_out_of_a_read_only_page_image(td):
+    """Frames are whitened out of the page image; one the caller lent read-only is copied
+    first, and laid out as a writeable one is."""
+    import numpy as np
+
+    sheet = Sheet(1123, 794)
+    figure_pages.bulletin(sheet)
+    pages = []
+    for writeable in (True, False):
+        img = np.ascontiguousarray(sheet.img)
+        img.flags.writeable = writeable
+        lay = td.ImageLayout(None, img.copy() if writeable else img,
+                             td.Page(None, 0, 0, 0, 794 / 3, 1123 / 3))
+        with contextlib.redirect_stdout(io.StringIO()):
+            lay.layout_parse()
+        pages.append([(type(m).__name__, m.x, m.y, m.r, m.b) for m in lay.meta_list])
+        tables = [m for m in lay.meta_list if isinstance(m, td.Table)]
+        assert [t.rows for t in tables] == [4]  # the table under the prose, no frame
+    assert pages[0] == pages[1]
+    assert not img.flags.writeable and (img == sheet.img).all()
