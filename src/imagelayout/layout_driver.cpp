@@ -2,6 +2,7 @@
 // column strip analysed on its own, its elements moved into page pixels, the borderless ones
 // trimmed where they run into tables or pictures, and the page's element list put in order.
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +62,20 @@ void take_out_frames(ImageLayout& lay, const cv::Mat& frames) {
     if (frames.empty() || cv::countNonZero(frames) == 0) return;
     cv::Mat wide;
     element_dilate(frames, wide, kFrameRim, kFrameRim);
-    const py::object where = adopt_mat(wide).attr("astype")("bool");
+    // The rims' pixels by their rows and columns: a frame is thin, and a mask of the whole
+    // page would have numpy walk every pixel of it.
+    std::vector<cv::Point> points;
+    cv::findNonZero(wide, points);
+    py::array_t<std::int64_t> ys(static_cast<py::ssize_t>(points.size()));
+    py::array_t<std::int64_t> xs(static_cast<py::ssize_t>(points.size()));
+    auto y = ys.mutable_unchecked<1>();
+    auto x = xs.mutable_unchecked<1>();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto k = static_cast<py::ssize_t>(i);
+        y(k) = points[i].y;
+        x(k) = points[i].x;
+    }
+    const py::tuple where = py::make_tuple(ys, xs);
     lay.img.attr("__setitem__")(where, 255);
     lay.binary.attr("__setitem__")(where, 0);
 }
