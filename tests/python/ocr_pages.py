@@ -7,6 +7,9 @@ PaddleOCR's result format, one entry per blob that covers labels, with their tex
 Rules and pictures cover no label and are not read. The engine works on any render of the
 sheet (it scales the labels to the image it reads) and on the two halves the library cuts a
 tall image into (views whose offset it reads from the array they view)."""
+import contextlib
+import io
+
 import cv2
 import numpy as np
 
@@ -232,3 +235,13 @@ def page_for(td, sheet, zoom=3):
     page = td.Page(None, 0, 0, 0, sheet.cols / zoom, sheet.rows / zoom)
     page.is_ocr = True
     return page
+
+
+def parsed(td, monkeypatch, tmp_path, sheet, engine):
+    """The first page of a document made of `sheet` as a scanned image, parsed with `engine`
+    as the OCR engine (its console lines kept off the test's output)."""
+    monkeypatch.setattr(td, "ocr_engine", engine)
+    doc = td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
+    with contextlib.redirect_stdout(io.StringIO()):
+        doc.parse()
+    return doc.pages[0]

@@ -7,17 +7,9 @@ import io
 import pytest
 
 import figure_pages
-from ocr_pages import BlobEngine, ListedEngine, Sheet, unkept_lines
+from ocr_pages import BlobEngine, ListedEngine, Sheet, parsed, unkept_lines
 
 ZOOM = 2.25  # a 96 dpi sheet rendered at zoom 3
-
-
-def parsed(td, monkeypatch, tmp_path, sheet, engine):
-    monkeypatch.setattr(td, "ocr_engine", engine)
-    doc = td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
-    with contextlib.redirect_stdout(io.StringIO()):
-        doc.parse()
-    return doc.pages[0]
 
 
 def cell_texts(table):

@@ -3,12 +3,9 @@ the rules are thick (their crossings come out hollow in the ink mask), broken, o
 where two cells merge; and a short ruled table on a tall scan, whose column rules are shorter
 than a twentieth of the page, is one table with its lines in its cells. The forms are drawn as
 scans at 100 to 200 dots per inch, one engine line per cell."""
-import contextlib
-import io
-
 import pytest
 
-from ocr_pages import ListedEngine, Sheet, _origin, unkept_lines
+from ocr_pages import ListedEngine, Sheet, _origin, parsed, unkept_lines
 
 XS = [93, 263, 433, 583, 763]  # the rules of a form at 96 dots per inch
 MERGED_ROW = 8
@@ -72,14 +69,6 @@ def form(kind, dpi, rule=2, rows=10, xs=XS):
             sheet.cell_text(xs[j], ys[i], xs[j + 1], ys[i + 1], row[-1], 0.5 * k)
         cells.append(row)
     return sheet, cells, xs
-
-
-def parsed(td, monkeypatch, tmp_path, sheet, engine):
-    monkeypatch.setattr(td, "ocr_engine", engine)
-    doc = td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
-    with contextlib.redirect_stdout(io.StringIO()):
-        doc.parse()
-    return doc.pages[0]
 
 
 def cell_texts(table):
