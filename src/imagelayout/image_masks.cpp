@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 #include "imagelayout/morphology.hpp"
 

@@ -59,7 +59,6 @@ void writeable(py::object& array) {
 // the pixel or two of a scan's blur beside them that the ink mask leaves out: the strips read
 // their own ink from the image, and a faint rim would stand as a rule again.
 void take_out_frames(ImageLayout& lay, const cv::Mat& frames) {
-    if (frames.empty() || cv::countNonZero(frames) == 0) return;
     cv::Mat wide;
     element_dilate(frames, wide, kFrameRim, kFrameRim);
     // The rims' pixels by their rows and columns: a frame is thin, and a mask of the whole
@@ -92,12 +91,12 @@ std::vector<py::object> take_out_figures(ImageLayout& lay) {
         const ArrayMat image = page_image(lay.img, ink.mat().size());
         figures = find_figures(ink.mat(), image.mat());
     }
-    if (!figures.pictures.empty() ||
-        (!figures.frames.empty() && cv::countNonZero(figures.frames) > 0)) {
+    const bool framed = !figures.frames.empty() && cv::countNonZero(figures.frames) > 0;
+    if (framed || !figures.pictures.empty()) {
         writeable(lay.img);
         writeable(lay.binary);
     }
-    take_out_frames(lay, figures.frames);
+    if (framed) take_out_frames(lay, figures.frames);
     for (const PictureRegion& r : figures.pictures) {
         pictures.push_back(py::cast(std::make_unique<Graph>(
             lay.page, py::list(), py::make_tuple(r.x0, r.y0, r.x1, r.y1))));

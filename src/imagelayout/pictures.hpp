@@ -10,8 +10,9 @@
 // out of the ink (rule_networks.hpp), its window of the smear holds a blob taller than H/15
 // (text lines joined only by long rules are not, nor a ruled table, whose vertical rules would
 // otherwise smear into bars as tall as the table, nor a text column beside a margin rule); the
-// rules of a chart, a diagram or a screenshot stay in and keep it a picture. A lower one between W/10 and 2W/3 wide is a caption of the first picture it sits
-// just below, inside that picture's columns.
+// rules of a chart, a diagram or a screenshot stay in and keep it a picture. A lower one
+// between W/10 and 2W/3 wide is a caption of the first picture it sits just below, inside
+// that picture's columns.
 //
 // The ink mask marks a uniformly dark area only along its rim, a few pixels deep: a solid
 // block, a bar of a chart or a thick frame reaches it as thin straight strokes, as rules do.

@@ -237,11 +237,16 @@ def page_for(td, sheet, zoom=3):
     return page
 
 
-def parsed(td, monkeypatch, tmp_path, sheet, engine):
-    """The first page of a document made of `sheet` as a scanned image, parsed with `engine`
-    as the OCR engine (its console lines kept off the test's output)."""
+def parsed_image(td, monkeypatch, path, engine):
+    """The first page of a document made of the page image at `path`, parsed with `engine` as
+    the OCR engine (its console lines kept off the test's output)."""
     monkeypatch.setattr(td, "ocr_engine", engine)
-    doc = td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
+    doc = td.Document.load_from_images([str(path)])
     with contextlib.redirect_stdout(io.StringIO()):
         doc.parse()
     return doc.pages[0]
+
+
+def parsed(td, monkeypatch, tmp_path, sheet, engine):
+    """The first page of a document made of `sheet` as a scanned image (parsed_image)."""
+    return parsed_image(td, monkeypatch, sheet.png(tmp_path / "scan.png"), engine)

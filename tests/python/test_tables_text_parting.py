@@ -12,7 +12,7 @@ import numpy as np
 import pymupdf
 import pytest
 from glyphs import assert_each_glyph_once, parsed
-from ocr_pages import ListedEngine, Sheet, _origin, unkept_lines
+from ocr_pages import ListedEngine, Sheet, _origin, parsed_image, unkept_lines
 
 XS = [60, 200, 340, 480]   # column rules
 YS = [100, 125, 150, 175]  # row rules; the middle row is the one each case sets
@@ -289,11 +289,7 @@ def test_a_scanned_row_read_as_one_line_parts_at_its_word_boundaries(
     sheet, cells, engine = row_sheet(inks, read)
     if middle:
         cells[1] = middle
-    monkeypatch.setattr(td, "ocr_engine", engine)
-    doc = td.Document.load_from_images([sheet.png(tmp_path / "scan.png")])
-    with contextlib.redirect_stdout(io.StringIO()):
-        doc.parse()
-    page = doc.pages[0]
+    page = parsed_image(td, monkeypatch, sheet.png(tmp_path / "scan.png"), engine)
     [table] = page.meta_list
     assert [[c.text for c in row.boxs] for row in table.lines] == cells
     assert unkept_lines(page.text, engine.read) == []
@@ -330,7 +326,8 @@ def row_scan(path, label, value, rule_x):
         page.insert_text((66, baseline), text, fontname=font, fontsize=10)
         right = 534 - pymupdf.get_text_length(number, fontname="helv", fontsize=10)
         page.insert_text((right, baseline), number, fontname="helv", fontsize=10)
-        lines.append((f"{text} {number}", (66 * 3, (baseline - 9) * 3, 534 * 3, (baseline + 3) * 3)))
+        box = (66 * 3, (baseline - 9) * 3, 534 * 3, (baseline + 3) * 3)
+        lines.append((f"{text} {number}", box))
     page.get_pixmap(matrix=pymupdf.Matrix(96 / 72, 96 / 72)).save(str(path))
     return [[text, number] for text, number in rows], lines
 
@@ -348,11 +345,7 @@ def test_a_scanned_row_read_as_one_line_parts_where_its_ink_does(
     rule part the line before one of them."""
     cells, lines = row_scan(tmp_path / "scan.png", label, value, rule_x)
     engine = ListedEngine(lines)
-    monkeypatch.setattr(td, "ocr_engine", engine)
-    doc = td.Document.load_from_images([str(tmp_path / "scan.png")])
-    with contextlib.redirect_stdout(io.StringIO()):
-        doc.parse()
-    page = doc.pages[0]
+    page = parsed_image(td, monkeypatch, tmp_path / "scan.png", engine)
     [table] = page.meta_list
     assert [[c.text for c in row.boxs] for row in table.lines] == cells
     assert unkept_lines(page.text, engine.read) == []
